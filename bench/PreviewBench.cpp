@@ -3,7 +3,7 @@
 #include "calcdialogs/ranges/PreviewData.h"
 #include "calcdialogs/ranges/PreviewGroup.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,11 +6,11 @@
 #include "bench/SettingsRegistryRounds.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/kinds/ReplStatProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <benchmark/benchmark.h>
 

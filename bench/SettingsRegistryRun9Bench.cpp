@@ -11,8 +11,8 @@
 #include "model/CalcObjects.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,6 +20,12 @@ LIB_H = "readerlibs/kivo_readerlib.h"
 # The window factories' registry: the one header of core/widgets the QtCore parts of the GUI folders see.
 GUI_REGISTRY = "core/widgets/GuiRegistry.h"
 
+# (prefix, folders it never includes): the tools, their harness among them, build without the test programs'
+# sources. Checked before RULES.
+NEVER = [
+    ("tools/", ["tests"]),
+]
+
 # (prefix, folders or files it may include), first match wins; files under no prefix may include anything.
 RULES = [
     ("platform/", ["platform"]),
@@ -48,6 +54,16 @@ def allowed_for(path):
             allowed = allowed + ["core/widgets"] + [f + "/widgets" for f in GUI_BELOW[folder]]
         return allowed
     return None  # anything
+
+
+def forbidden_folder(path, inc):
+    """The folder of NEVER that path may not include and inc lies in; None when there is none."""
+    for prefix, folders in NEVER:
+        if path.startswith(prefix):
+            for folder in folders:
+                if inc.startswith(folder + "/"):
+                    return folder
+    return None
 
 
 def include_ok(path, inc, allowed):
@@ -101,6 +117,9 @@ def main():
         quoted = re.search(r'#\s*include\s*"([^"]*)"', text)
         if quoted:
             inc = quoted.group(1)
+            if forbidden_folder(path, inc):
+                failures.append(f'{path}: includes "{inc}", a source of the tests, from a tool')
+                continue
             allowed = allowed_for(path)
             if allowed is None or "/" not in inc or include_ok(path, inc, allowed):
                 continue

@@ -11,6 +11,8 @@
 # widgets/ folder and no QtWidgets or QtPrintSupport header, and <folder>/widgets.
 # data/ has wings above it: data/rules and data/zip see data/ (never each other), data/testruns sees all three;
 # data/ itself sees none of them.
+# tools/ never includes tests/: what the tools share with the tests (starting the program, its fakes) lives in
+# tools/harness.
 # The rules are in check-layers.py, which reads every include line of the tracked sources in one pass.
 set -euo pipefail
 exec python3 "$(dirname "$0")/check-layers.py"

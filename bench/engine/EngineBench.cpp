@@ -6,7 +6,7 @@
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // runs show the cost growing with wells x cycles.
 #include "engine/ProcessChain.h"
 #include "engine/kinds/fits/EnzymKinProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

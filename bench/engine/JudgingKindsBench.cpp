@@ -7,7 +7,7 @@
 #include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/TableCalcProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

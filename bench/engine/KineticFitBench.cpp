@@ -7,8 +7,8 @@
 // concentrations (counted per process).
 #include "engine/ProcessChain.h"
 #include "engine/kinds/fits/KineticFitProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "engine/kinds/curves/KineticProcess.h"
 #include "engine/kinds/curves/ScalingProcess.h"
 #include "engine/kinds/curves/SmoothCurveProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

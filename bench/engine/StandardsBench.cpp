@@ -3,7 +3,7 @@
 // the x axis to log and back, with the 16 refits and the concentrations, under 5 ms per switch.
 #include "engine/ProcessChain.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

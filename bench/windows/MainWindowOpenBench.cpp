@@ -12,7 +12,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
-#include "tests/support/gui/StartedInstallation.h"
+#include "tools/harness/StartedInstallation.h"
 
 #include <QApplication>
 #include <QTest>

@@ -26,8 +26,8 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
-#include "tests/support/gui/StartedInstallation.h"
-#include "tests/support/gui/WorkflowTreeIndex.h"
+#include "tools/harness/StartedInstallation.h"
+#include "tools/harness/WorkflowTreeIndex.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
 

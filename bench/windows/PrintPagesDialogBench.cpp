@@ -11,7 +11,7 @@
 #include "output/KivoPrintGenerator.h"
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
-#include "tests/support/gui/StartedInstallation.h"
+#include "tools/harness/StartedInstallation.h"
 
 #include <QApplication>
 #include <QTest>

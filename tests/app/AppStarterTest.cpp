@@ -7,11 +7,11 @@
 #include "core/users/UserManager.h"
 #include "data/testruns/ViewNames.h"
 #include "platform/NamedMutex.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/ProgramInstallationFixture.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/gui/StartupFakes.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/ScopedEnv.h"
+#include "tools/harness/StartupFakes.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 #include "core/GlobalPaths.h"
 #include "data/ExpImpManager.h"
 #include "tests/support/ProgramInstallationFixture.h"
-#include "tests/support/gui/StartupFakes.h"
+#include "tools/harness/StartupFakes.h"
 
 #include <QCoreApplication>
 

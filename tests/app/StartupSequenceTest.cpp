@@ -12,8 +12,8 @@
 #include "platform/NamedMutex.h"
 #include "tests/support/ReaderRuns.h"
 #include "tests/support/RecordingLog.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/gui/StartedInstallation.h"
+#include "tools/harness/ScopedEnv.h"
+#include "tools/harness/StartedInstallation.h"
 
 #include <QCoreApplication>
 

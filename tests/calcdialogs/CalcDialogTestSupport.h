@@ -8,7 +8,7 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 #include "views/ViewContracts.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include "engine/kinds/fits/ConcentrationsCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

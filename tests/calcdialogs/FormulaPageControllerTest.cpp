@@ -7,8 +7,8 @@
 #include "core/widgets/GuiRegistry.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "calcdialogs/HeadlessCalcDialogs.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

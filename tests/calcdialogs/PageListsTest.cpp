@@ -3,7 +3,7 @@
 #include "calcdialogs/pages/PageController.h"
 #include "calcdialogs/pages/SharedEntries.h"
 #include "model/PlateLayout.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

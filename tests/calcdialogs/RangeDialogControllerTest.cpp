@@ -7,8 +7,8 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EngineState.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/curves/BaselineCorrectionProcess.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "data/testruns/TestRun.h"
 #include "engine/kinds/curves/KineticProcess.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/ScriptedEngineProcessManager.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QCoreApplication>
 

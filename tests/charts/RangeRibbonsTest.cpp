@@ -3,7 +3,7 @@
 
 #include "core/ProgramState.h"
 #include "core/formats/NumberFormats.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

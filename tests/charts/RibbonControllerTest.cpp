@@ -6,7 +6,7 @@
 #include "core/formats/NumberFormats.h"
 #include "data/testruns/TestRun.h"
 #include "tests/charts/FakeChartPort.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "core/errors/AuditTrail.h"
 #include "tests/support/NumericExpect.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ScopedFormatSettings.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 #include <QRegularExpression>

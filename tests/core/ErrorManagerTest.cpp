@@ -3,7 +3,7 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/errors/LogInterface.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "core/formats/FormatSettings.h"
 #include "core/users/ServicePasswords.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/ScopedEnv.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

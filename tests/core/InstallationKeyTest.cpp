@@ -1,5 +1,5 @@
 #include "core/users/InstallationKey.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

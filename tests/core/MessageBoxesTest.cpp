@@ -1,7 +1,7 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/users/ServicePasswords.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "core/errors/LogInterface.h"
 #include "core/users/ServicePasswords.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "core/ReaderRegistry.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

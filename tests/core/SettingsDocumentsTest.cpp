@@ -1,7 +1,7 @@
 #include "core/settings/SettingsDocuments.h"
 
 #include "tests/core/SettingsTestSupport.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QDateTime>
 

@@ -6,8 +6,8 @@
 #include "platform/FileFailureHook.h"
 #include "tests/core/SettingsTestSupport.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 #include "KivoVersion.h"
 #include "core/GlobalPaths.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/users/LoginService.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

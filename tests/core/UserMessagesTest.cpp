@@ -2,8 +2,8 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/errors/ErrorManager.h"
 #include "core/errors/LogInterface.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

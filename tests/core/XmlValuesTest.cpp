@@ -1,7 +1,7 @@
 #include "core/XmlValues.h"
 #include "tests/support/NumericExpect.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "data/dbase/DbfEngine.h"
 #include "data/dbase/DbfTable.h"
 #include "platform/PosixIo.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "data/rules/SemaMap.h"
 #include "tests/data/DalFixture.h"
 #include "tests/data/MemoryReaderDal.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

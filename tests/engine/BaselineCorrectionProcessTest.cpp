@@ -2,8 +2,8 @@
 #include "engine/kinds/curves/BaselineCorrectionProcess.h"
 
 #include "engine/kinds/curves/KineticProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

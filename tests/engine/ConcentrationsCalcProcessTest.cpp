@@ -3,8 +3,8 @@
 #include "engine/kinds/fits/ConcentrationsCalcProcess.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "engine/kinds/CorrectionProcess.h"
 
 #include "engine/kinds/WellStatProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

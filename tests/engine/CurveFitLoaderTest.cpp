@@ -1,7 +1,7 @@
 #include "engine/CurveFitLoader.h"
 #include "core/GlobalPaths.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

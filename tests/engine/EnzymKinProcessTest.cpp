@@ -6,10 +6,10 @@
 #include "core/StringUtils.h"
 #include "core/boxes/ScriptedProgressBoxHandler.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
 #include "tests/support/NumericExpect.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "engine/EngineState.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

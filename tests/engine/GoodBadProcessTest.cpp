@@ -1,9 +1,9 @@
 // Validation: values classified against thresholds that are fixed or taken from a reference content.
 #include "engine/kinds/GoodBadProcess.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "engine/EngineState.h"
 #include "engine/kinds/ReplStatProcess.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
 #include "tests/engine/support/WholeChain.h"
+#include "tools/harness/EngineTestRuns.h"
 
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

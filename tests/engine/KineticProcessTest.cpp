@@ -1,8 +1,8 @@
 // Kinetic calculations: one value per well from its curve within a range of cycles.
 #include "engine/kinds/curves/KineticProcess.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The recalculation cascade and the lifecycle of processes: who is told what, how often and in which order.
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

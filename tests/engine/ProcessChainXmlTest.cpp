@@ -5,10 +5,10 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessReaders.h"
 #include "engine/RawDataProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
-#include "tests/support/ResultRecords.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <QFile>
 

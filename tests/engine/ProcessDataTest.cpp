@@ -5,7 +5,7 @@
 #include "model/CalcObjects.h"
 #include "model/Calculators.h"
 #include "model/CurveFitInterface.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

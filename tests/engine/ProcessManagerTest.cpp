@@ -5,9 +5,9 @@
 #include "engine/ProcessReaders.h"
 #include "engine/kinds/curves/BaselineCorrectionProcess.h"
 #include "model/CalcObjects.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

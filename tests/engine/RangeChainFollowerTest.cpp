@@ -4,7 +4,7 @@
 #include "engine/RangeChainFollower.h"
 
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

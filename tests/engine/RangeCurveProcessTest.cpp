@@ -5,8 +5,8 @@
 #include "engine/kinds/curves/SmoothCurveProcess.h"
 #include "model/CurveRoutines.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

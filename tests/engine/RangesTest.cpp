@@ -3,8 +3,8 @@
 #include "engine/Ranges.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

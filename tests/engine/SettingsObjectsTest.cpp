@@ -2,7 +2,7 @@
 #include "engine/SettingsObjects.h"
 #include "engine/ProcessChain.h"
 #include "model/FormulaText.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Table calculations: two sources combined value by value for the same wells.
 #include "engine/kinds/TableCalcProcess.h"
 
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

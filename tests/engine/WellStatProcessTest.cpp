@@ -2,9 +2,9 @@
 #include "engine/kinds/WellStatProcess.h"
 
 #include "engine/kinds/ReplStatProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/CalcObjects.h"
 #include "core/XmlValues.h"
 #include "tests/support/NumericExpect.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

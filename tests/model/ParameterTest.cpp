@@ -1,8 +1,8 @@
 #include "model/Parameter.h"
 
 #include "tests/support/NumericExpect.h"
-#include "tests/support/ResultRecords.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "output/PageSetup.h"
 
 #include "output/PrintJobPages.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/PrintTestSupport.h"
 
 #include <QPageSize>
 

@@ -14,12 +14,12 @@
 #include "output/PageSetup.h"
 #include "output/PrinterDevice.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/output/PrintGeneratorFakes.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingPrintMainForm.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/PrintGeneratorFakes.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QFont>
 #include <QFontMetrics>

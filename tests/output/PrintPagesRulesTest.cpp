@@ -5,7 +5,7 @@
 #include "core/PrintTargets.h"
 #include "core/boxes/ProgressBoxes.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
-#include "tests/output/PrintTestSupport.h"
+#include "tools/harness/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
 

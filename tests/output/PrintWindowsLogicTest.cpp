@@ -3,8 +3,8 @@
 #include "output/PrintWindowsLogic.h"
 
 #include "core/boxes/ScriptedMessageBoxHandler.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/PrintTestSupport.h"
 
 #include <QPageSize>
 

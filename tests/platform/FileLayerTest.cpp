@@ -3,7 +3,7 @@
 #include "platform/FileLock.h"
 #include "platform/PosixIo.h"
 #include "tests/support/FifoWatchdog.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>

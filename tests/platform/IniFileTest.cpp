@@ -1,5 +1,5 @@
 #include "platform/IniFile.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // which does nothing unless the environment asks it to act).
 #include "platform/NamedMutex.h"
 #include "platform/WindowMessages.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "platform/PathMap.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "platform/Processes.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 #include <QProcess>

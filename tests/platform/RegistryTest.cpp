@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/FileFailureHook.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/ScopedEnv.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

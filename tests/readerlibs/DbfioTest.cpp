@@ -1,5 +1,5 @@
 #include "readerlibs/dbfio/Dbfio.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

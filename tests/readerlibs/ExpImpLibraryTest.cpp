@@ -7,7 +7,7 @@
 #include "tests/readerlibs/ReaderLibrary.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/ReaderRuns.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/readerlibs/ReaderLibrary.h"
 #include "tests/support/ReaderRuns.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "readerlibs/common/StoredZip.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/support/ReaderRuns.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

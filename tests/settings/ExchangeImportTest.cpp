@@ -13,7 +13,7 @@
 #include "settings/templates/ManageTemplates.h"
 #include "settings/templates/TemplateFiles.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>

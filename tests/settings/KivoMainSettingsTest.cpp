@@ -15,14 +15,14 @@
 #include "engine/kinds/curves/KineticProcess.h"
 #include "engine/kinds/fits/KineticFitProcess.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/settings/StoredAttributes.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/ResultRecords.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/ResultRecords.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

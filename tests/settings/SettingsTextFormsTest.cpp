@@ -1,6 +1,6 @@
 #include "settings/SettingsTextForms.h"
 
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

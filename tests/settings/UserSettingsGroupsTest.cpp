@@ -13,8 +13,8 @@
 #include "output/PrintObjects.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,7 @@
 // stored layout there without touching another test's.
 
 #include "platform/InstallationRoot.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 #include "core/GlobalPaths.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 

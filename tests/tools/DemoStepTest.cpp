@@ -1,7 +1,7 @@
 // The demo step of ./run.sh: writes the demo installation once, reuses it afterwards and refreshes only the reader
 // libraries; a folder without its manifest is written anew.
 
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 #include "tools/mkreaderfix/Generator.h"
 
 #include <QCryptographicHash>

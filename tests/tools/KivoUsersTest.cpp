@@ -1,6 +1,6 @@
 // The user store admin as a program, fed its passwords through standard input.
 #include "readerlibs/common/UserStore.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 #include <QProcess>

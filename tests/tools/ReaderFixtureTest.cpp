@@ -13,8 +13,8 @@
 #include "readerlibs/kivo_readerlib.h"
 #include "tests/data/DalFixture.h"
 #include "tests/readerlibs/ReaderLibrary.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 #include "tools/mkreaderfix/Generator.h"
 
 #include "data/ExpImpManager.h"

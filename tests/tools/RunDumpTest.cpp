@@ -11,7 +11,7 @@
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/DalFixture.h"
 #include "tests/support/FifoWatchdog.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "views/HeadlessViews.h"
 
 #include "model/PlateLayout.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

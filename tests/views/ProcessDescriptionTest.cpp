@@ -19,9 +19,9 @@
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/FitObj.h"
 #include "model/Formulas.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 #include "views/ProcessPresentation.h"
 
 #include <gtest/gtest.h>

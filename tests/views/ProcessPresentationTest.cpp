@@ -16,9 +16,9 @@
 #include "engine/kinds/curves/SmoothCurveProcess.h"
 #include "engine/kinds/fits/KineticFitProcess.h"
 #include "model/FitTypes.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

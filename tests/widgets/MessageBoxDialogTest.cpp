@@ -2,7 +2,7 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/users/ServicePasswords.h"
 #include "core/widgets/ZEPCommonDialog.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -15,7 +15,7 @@
 #include "output/widgets/KivoPrintDialog.h"
 #include "settings/SettingsFactory.h"
 #include "settings/widgets/ChangeLayoutDialog.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -9,9 +9,9 @@
 #include "data/testruns/ViewNames.h"
 #include "platform/FileFailureHook.h"
 #include "tests/app/mainwindow/AutoModeLogTexts.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QCoreApplication>
 #include <QFile>

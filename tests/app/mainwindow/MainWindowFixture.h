@@ -19,7 +19,7 @@
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/support/gui/RecordingMainWindowViews.h"
 #include "tests/support/gui/RecordingWorkingPages.h"
-#include "tests/support/gui/StartedInstallation.h"
+#include "tools/harness/StartedInstallation.h"
 
 #include <deque>
 #include <memory>
@@ -180,15 +180,5 @@ struct MainWindowFixture {
     std::unique_ptr<TTestRunCloser> closer;
     std::unique_ptr<TUserSwitch> users;
 };
-
-// Starts the program with Operator1 logged in (full rights) or as the registry user (execute-only).
-inline bool StartProgram(StartedInstallation& program, bool loggedIn)
-{
-    if (loggedIn) {
-        program.SetReaderRegistryValue("USER", "\"Nobody2\"");
-        program.Credentials.EnqueueCredentials("Operator1", StartedInstallation::Operator1Password);
-    }
-    return program.Start() && GetEngineProcessManager() && GetTestRunManager();
-}
 
 } // namespace kivo::test

@@ -6,7 +6,7 @@
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "tests/app/trees/TreeTestSupport.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QSignalSpy>
 

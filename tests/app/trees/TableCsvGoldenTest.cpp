@@ -8,7 +8,7 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "tests/app/trees/TableRunFixture.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 #include "views/table/TableViewController.h"
 
 #include <QDir>

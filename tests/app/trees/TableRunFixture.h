@@ -9,7 +9,7 @@
 #include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "tests/app/trees/TreeTestSupport.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 #include "views/table/TableViewController.h"
 
 #include <gtest/gtest.h>

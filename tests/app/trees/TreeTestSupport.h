@@ -12,8 +12,8 @@
 #include "model/Parameter.h"
 #include "settings/HeadlessSettings.h"
 #include "tests/data/testruns/ReaderOpening.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/ResultRecords.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>

@@ -7,8 +7,8 @@
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 #include "tests/app/trees/TreeTestSupport.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/ResultRecords.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <gtest/gtest.h>
 

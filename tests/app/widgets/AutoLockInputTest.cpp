@@ -1,7 +1,7 @@
 #include "app/startup/AutoLock.h"
 #include "core/GlobalPaths.h"
 #include "tests/support/ProgramInstallationFixture.h"
-#include "tests/support/gui/StartupFakes.h"
+#include "tools/harness/StartupFakes.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -4,9 +4,9 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/errors/Termination.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/ScopedEnv.h"
+#include "tools/harness/TempDir.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,10 @@
 // The calculation commands in the real main window: the standard-curve wizard from the window's Wizard action to
 // the new curve shown on its page, and "Change Format Settings" following the selected node.
+#include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/trees/WorkflowNodes.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QApplication>
 #include <QTabWidget>

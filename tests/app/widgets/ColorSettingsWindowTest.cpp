@@ -6,8 +6,8 @@
 #include "app/mainwindow/pages/PlatePage.h"
 #include "core/widgets/GuiRegistry.h"
 #include "settings/KivoFormHost.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/plate/PlateViewDefs.h"
 #include "views/widgets/ColorGradientDialog.h"
 

@@ -6,8 +6,9 @@
 #include "app/mainwindow/pages/PlatePage.h"
 #include "app/mainwindow/pages/ViewRefresh.h"
 #include "app/widgets/OpenTestWindow.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "settings/KivoFormHost.h"
 #include "tests/app/widgets/WindowKeys.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QDialog>
 #include <QMenu>

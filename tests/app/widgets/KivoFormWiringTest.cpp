@@ -8,9 +8,9 @@
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "engine/ProcessChain.h"
 #include "platform/InstallationRoot.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/EmptyRegistryRoot.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/TempDir.h"
 
 #include <QAction>
 #include <QApplication>

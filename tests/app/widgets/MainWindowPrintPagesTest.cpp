@@ -14,12 +14,16 @@
 #include "data/rules/ParameterList.h"
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/endtoend/PrintDialogDriving.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/TempDir.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/TempDir.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -9,12 +9,12 @@
 #include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
-#include "tests/output/PrintGeneratorFakes.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/output/widgets/ScopedPrinterPartSink.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/PrintGeneratorFakes.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/ScopedPrinterPartSink.h"
+#include "tools/harness/TempDir.h"
 
 #include <QApplication>
 #include <QTabWidget>

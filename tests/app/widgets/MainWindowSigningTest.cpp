@@ -6,7 +6,7 @@
 #include "app/mainwindow/commands/ShellCommands.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
 #include "data/testruns/BusinessLayerInterface.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

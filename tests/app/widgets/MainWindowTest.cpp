@@ -5,7 +5,7 @@
 #include "core/settings/FormSettings.h"
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 #include "views/HeadlessViews.h"
 #include "views/widgets/ViewPages.h"
 

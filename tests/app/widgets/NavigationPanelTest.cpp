@@ -5,8 +5,8 @@
 #include "app/widgets/trees/NavigationAutoHide.h"
 #include "core/widgets/FormatMemo.h"
 #include "settings/KivoFormHost.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QDockWidget>
 #include <QMainWindow>

@@ -6,7 +6,7 @@
 #include "app/widgets/trees/WorkflowTreeView.h"
 #include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "core/settings/ProgramOptions.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QImage>
 #include <QSet>

@@ -1,7 +1,7 @@
 // The parameter pages on the real window, offscreen: a shown protocol page takes the keyboard into its scroll box,
 // and its Excel export carries the current run's header, without the absorbance note, under the hourglass.
 #include "app/mainwindow/pages/ParameterPages.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/protocol/ParamViewExport.h"
 
 #include <QScrollArea>

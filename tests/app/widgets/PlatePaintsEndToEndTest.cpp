@@ -14,7 +14,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
-#include "tests/support/gui/WorkflowTreeIndex.h"
+#include "tools/harness/WorkflowTreeIndex.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/PlateGrid.h"
 #include "views/widgets/ViewPages.h"

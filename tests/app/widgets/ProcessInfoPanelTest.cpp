@@ -3,8 +3,8 @@
 #include "core/errors/AuditTrail.h"
 #include "core/widgets/FormatMemo.h"
 #include "model/CalcObjects.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/ProcessDescription.h"
 
 #include <QScrollBar>

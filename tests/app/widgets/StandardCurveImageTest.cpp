@@ -10,7 +10,7 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/widgets/GuiHelpers.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>

@@ -6,8 +6,8 @@
 #include "app/widgets/pages/ChartPageWidgets.h"
 #include "app/widgets/pages/FitChartPages.h"
 #include "core/GlobalGui.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

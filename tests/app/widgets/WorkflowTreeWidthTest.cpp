@@ -1,6 +1,6 @@
 // The workflow tree in the real window's navigation dock: in a dock narrowed to 200 long node names scroll
 // sideways instead of being cut off, and in a wide dock the names fill the width with "Row" at the right edge.
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QDockWidget>
 #include <QHeaderView>

@@ -10,8 +10,8 @@
 #include "data/testruns/TestRun.h"
 #include "model/CalcObjects.h"
 #include "tests/app/trees/TreeTestSupport.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "engine/ProcessManager.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QCheckBox>
 #include <QComboBox>

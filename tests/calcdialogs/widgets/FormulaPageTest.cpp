@@ -9,9 +9,9 @@
 #include "core/widgets/GuiRegistry.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ProgramInstallationFixture.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

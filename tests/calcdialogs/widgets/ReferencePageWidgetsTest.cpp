@@ -7,8 +7,8 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QComboBox>
 #include <QGroupBox>

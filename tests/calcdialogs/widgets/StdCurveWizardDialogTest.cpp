@@ -5,8 +5,8 @@
 #include "core/ProgramState.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QAbstractButton>
 #include <QApplication>

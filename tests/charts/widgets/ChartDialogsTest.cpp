@@ -17,8 +17,8 @@
 #include "core/widgets/ZEPCommonDialog.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "tests/charts/widgets/CurveTestController.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

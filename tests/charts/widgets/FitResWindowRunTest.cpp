@@ -11,8 +11,8 @@
 #include "output/excel/WorkbookSink.h"
 #include "platform/FileFailureHook.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

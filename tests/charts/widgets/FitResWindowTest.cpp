@@ -11,9 +11,9 @@
 #include "core/widgets/ZEPGuiComponents.h"
 #include "output/widgets/PrintJob.h"
 #include "tests/charts/FitResultsFakes.h"
-#include "tests/output/PrintTestSupport.h"
 #include "tests/support/FakePageSink.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "engine/kinds/curves/KineticProcess.h"
 #include "tests/charts/RecordingChartDialogs.h"
 #include "tests/charts/widgets/CurveTestController.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QSignalSpy>
 

@@ -12,9 +12,9 @@
 #include "model/PlateLayout.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
 #include "tests/support/gui/RecordingChartSettings.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QLabel>
 #include <QTest>

@@ -13,8 +13,8 @@
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/RecordingChartSettings.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QWidget>
 

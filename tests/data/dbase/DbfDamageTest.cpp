@@ -4,7 +4,7 @@
 #include "platform/FileFailureHook.h"
 #include "tests/data/dbase/DbaseFixtures.h"
 #include "tests/support/FifoWatchdog.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

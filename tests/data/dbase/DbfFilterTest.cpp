@@ -1,7 +1,7 @@
 #include "data/dbase/DbfTable.h"
 #include "data/dbase/Filter.h"
 #include "tests/data/dbase/DbaseFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "data/dbase/DbfFile.h"
 #include "data/dbase/DbfTable.h"
 #include "tests/data/dbase/DbaseFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "data/dbase/SafeReplace.h"
 #include "platform/FileFailureHook.h"
 #include "tests/data/dbase/DbaseFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "data/rules/EvaluationRules.h"
 #include "data/rules/LookupTables.h"
 #include "tests/data/rules/FakeSemaMap.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "data/rules/EvaluationRules.h"
 #include "tests/data/rules/FakeSemaMap.h"
 #include "tests/support/NumericExpect.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "data/rules/RuleDocument.h"
 #include "core/formats/FormatSettings.h"
 #include "tests/data/rules/FakeSemaMap.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "data/rules/Semas.h"
 #include "model/Parameter.h"
 #include "tests/data/rules/FakeSemaMap.h"
-#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

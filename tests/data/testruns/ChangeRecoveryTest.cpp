@@ -12,7 +12,7 @@
 #include "data/testruns/TestRunMerge.h"
 #include "platform/FileFailureHook.h"
 #include "tests/data/testruns/ReaderOpening.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -7,7 +7,7 @@
 #include "data/testruns/BusinessLayer.h"
 #include "platform/FileFailureHook.h"
 #include "tests/data/testruns/ReaderOpening.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

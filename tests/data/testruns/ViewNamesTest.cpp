@@ -3,7 +3,7 @@
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
 #include "tests/data/testruns/TestRunFakes.h"
-#include "tests/support/ResultRecords.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <gtest/gtest.h>
 

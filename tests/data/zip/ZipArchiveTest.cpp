@@ -7,7 +7,7 @@
 #include "tests/data/zip/TestEncoders.h"
 #include "tests/data/zip/ZipTestSupport.h"
 #include "tests/support/ScopedCurrentDir.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "data/zip/ZipArchive.h"
 #include "data/zip/ZipShrink.h"
 #include "tests/data/zip/ZipTestSupport.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 
 #include "engine/ProcessChain.h"
 #include "model/FitObj.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 namespace kivo::test {
 

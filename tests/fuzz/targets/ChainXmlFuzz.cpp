@@ -4,10 +4,10 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/fuzz/FuzzFitLibrary.h"
 #include "tests/support/FuzzCheck.h"
 #include "tests/support/FuzzXml.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <cstdint>
 #include <set>

@@ -5,8 +5,8 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "settings/layouts/LayoutManager.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/FuzzCheck.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QSet>
 

@@ -5,9 +5,9 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "settings/templates/ProtocolEvaluation.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/fuzz/FuzzFitLibrary.h"
 #include "tests/support/FuzzCheck.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <cstdint>
 

@@ -8,8 +8,8 @@
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "output/OutputContracts.h"
 #include "output/excel/ExcelOutputFactory.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/output/excel/ExcelTestSupport.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

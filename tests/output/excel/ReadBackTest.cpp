@@ -4,10 +4,10 @@
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "output/excel/ExcelExporters.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/output/excel/ExcelTestSupport.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "output/excel/ExcelExport.h"
 #include "platform/FileFailureHook.h"
 #include "platform/InstallationRoot.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

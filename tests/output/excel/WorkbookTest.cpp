@@ -6,8 +6,8 @@
 #include "platform/FileFailureHook.h"
 #include "tests/output/excel/ExcelTestSupport.h"
 #include "tests/support/ScopedNumericLocale.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/XlsxParts.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "output/widgets/HeaderFooterDialog.h"
 
 #include "core/boxes/ScriptedFileDialogHandler.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/TempDir.h"
 
 #include <QApplication>
 #include <QCheckBox>

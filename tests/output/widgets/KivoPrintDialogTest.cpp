@@ -12,10 +12,10 @@
 #include "output/widgets/PrintWindows.h"
 #include "output/widgets/QtPrinterDevice.h"
 #include "platform/FileFailureHook.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,13 +10,13 @@
 #include "output/KivoPrintGenerator.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/output/PrintGeneratorFakes.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/output/widgets/ScopedPrinterPartSink.h"
 #include "tests/support/RecordingPrintMainForm.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/PrintGeneratorFakes.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/ScopedPrinterPartSink.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QPainter>

@@ -5,9 +5,9 @@
 #include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "output/PageSetup.h"
 #include "output/widgets/QtPrinterDevice.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/TempDir.h"
 
 #include <QImage>
 #include <QPainter>

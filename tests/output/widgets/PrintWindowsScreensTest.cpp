@@ -4,8 +4,8 @@
 #include "output/widgets/HeaderFooterDialog.h"
 #include "output/widgets/PrintJob.h"
 #include "output/widgets/PrintWindows.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/PrintTestSupport.h"
 
 #include <QDir>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "output/widgets/PrintJob.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/PrintTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "core/XMLDocument.h"
 #include "core/XmlValues.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/TempDir.h"
 
 #include <gtest/gtest.h>
 

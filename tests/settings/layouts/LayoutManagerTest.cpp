@@ -11,10 +11,10 @@
 #include "engine/kinds/CorrectionProcess.h"
 #include "platform/FileFailureHook.h"
 #include "settings/HeadlessSettings.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

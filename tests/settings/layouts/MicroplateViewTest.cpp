@@ -4,8 +4,8 @@
 #include "core/ProgramState.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/settings/RecordingFormHost.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

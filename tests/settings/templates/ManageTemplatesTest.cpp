@@ -4,7 +4,7 @@
 #include "data/zip/ZipArchive.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/settings/templates/TemplateStoreFixture.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "engine/ProcessManager.h"
 #include "engine/kinds/TableCalcProcess.h"
 #include "model/CalcObjects.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "settings/templates/TemplateFiles.h"
 #include "settings/templates/Templates.h"
 #include "tests/data/DalFixture.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,8 +15,8 @@
 #include "model/PlateLayout.h"
 #include "tests/settings/StoredAttributes.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>

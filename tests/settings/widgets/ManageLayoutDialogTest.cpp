@@ -6,8 +6,8 @@
 #include "core/widgets/GuiRegistry.h"
 #include "settings/layouts/LayoutManager.h"
 #include "tests/support/FakeDALInterface.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/TempDir.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,11 +8,11 @@
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/PlateLayout.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/XlsxReadBack.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/views/plate/FakePlateGrid.h"
 #include "tests/views/plate/PlateCells.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/XlsxReadBack.h"
 #include "views/plate/PlateViewController.h"
 
 #include <gtest/gtest.h>

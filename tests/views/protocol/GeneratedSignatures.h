@@ -2,7 +2,7 @@
 // The signature memo of a run as the build's reader installation generator wrote it, read from a copy.
 
 #include "tests/data/DalFixture.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 #include "core/formats/NumberFormats.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/ResultRecords.h"
 #include "tests/views/protocol/GeneratedSignatures.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <gtest/gtest.h>
 

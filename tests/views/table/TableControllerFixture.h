@@ -4,7 +4,7 @@
 
 #include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 #include "views/table/TableViewController.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "core/boxes/MessageBoxes.h"
 #include "data/rules/ParameterList.h"
 #include "model/PlateLayout.h"
-#include "tests/support/XlsxReadBack.h"
 #include "tests/views/table/TableControllerFixture.h"
+#include "tools/harness/XlsxReadBack.h"
 
 #include <QStringList>
 

@@ -7,8 +7,8 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/views/table/TableControllerFixture.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <QFile>
 #include <QTemporaryDir>

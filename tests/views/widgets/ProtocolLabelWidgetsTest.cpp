@@ -7,9 +7,9 @@
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "model/Parameter.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/ResultRecords.h"
 #include "tests/views/protocol/GeneratedSignatures.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/ResultRecords.h"
 #include "views/widgets/ViewsWidgets.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "engine/ProcessChain.h"
 #include "model/Parameter.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/ResultRecords.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <QApplication>
 #include <QDir>

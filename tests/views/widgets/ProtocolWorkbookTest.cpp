@@ -2,10 +2,10 @@
 // and read back by another reader (skipped visibly without it).
 #include "engine/ProcessChain.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/EngineTestRuns.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/XlsxReadBack.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/TempDir.h"
+#include "tools/harness/XlsxReadBack.h"
 #include "views/widgets/ProtocolViewController.h"
 
 #include <QApplication>

@@ -5,11 +5,11 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/GuiRegistry.h"
 #include "tests/support/FakePageSink.h"
-#include "tests/support/gui/FakePrinterDevice.h"
 #include "tests/support/gui/RecordingOutput.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tests/views/wells/ScanCells.h"
+#include "tools/harness/FakePrinterDevice.h"
 #include "views/widgets/WellBorderResizerDialog.h"
 
 #include <QApplication>

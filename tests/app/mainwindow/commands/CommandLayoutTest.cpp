@@ -8,7 +8,7 @@
 #include "platform/InstallationRoot.h"
 #include "platform/Registry.h"
 #include "tests/support/EmptyRegistryRoot.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 #include "core/GlobalGui.h"
 
 #include "tests/app/mainwindow/PlateViewFake.h"
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/support/gui/RecordingMainWindowViews.h"
 #include "tests/support/gui/RecordingWorkingPages.h"
-#include "tests/support/gui/StartedInstallation.h"
+#include "tools/harness/StartedInstallation.h"
 
 #include <gtest/gtest.h>
 

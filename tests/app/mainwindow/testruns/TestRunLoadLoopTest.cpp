@@ -2,7 +2,7 @@
 
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/boxes/ScriptedProgressBoxHandler.h"
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

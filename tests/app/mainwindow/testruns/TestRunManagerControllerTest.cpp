@@ -9,7 +9,7 @@
 #include "settings/HeadlessSettings.h"
 #include "settings/SettingsFactory.h"
 #include "tests/data/testruns/TestRunFakes.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

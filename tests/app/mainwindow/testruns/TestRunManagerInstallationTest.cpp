@@ -7,7 +7,7 @@
 #include "tests/data/testruns/TestRunFakes.h"
 #include "tests/support/ReaderRuns.h"
 #include "tests/support/RecordingLog.h"
-#include "tests/support/gui/StartedInstallation.h"
+#include "tools/harness/StartedInstallation.h"
 
 #include <QCoreApplication>
 

@@ -11,9 +11,9 @@
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
 #include "model/Formulas.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
-#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/EngineTestRuns.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,8 +13,8 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/formats/NumberFormats.h"
 #include "core/widgets/ZEPGuiComponents.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/widgets/PlateGrid.h"
 #include "views/widgets/ViewPages.h"
 

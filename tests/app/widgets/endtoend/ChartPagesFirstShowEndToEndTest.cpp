@@ -12,7 +12,7 @@
 #include "data/testruns/ViewNames.h"
 #include "engine/kinds/fits/EnzymKinProcess.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -13,9 +13,9 @@
 #include "charts/widgets/plot/SurfaceSeries.h"
 #include "core/widgets/HintWindows.h"
 #include "engine/kinds/fits/EnzymKinProcess.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/StoredRunSettings.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,8 +14,8 @@
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,12 @@
 // The fit results windows beside the real main window: an ECx value added in the standards window reaches the
 // description of the selected node, and the enzyme window goes when another run becomes current, so it never
 // shows the pages of a run that is no longer the current one.
+#include "app/widgets/pages/FitChartPages.h"
 #include "core/widgets/FormatMemo.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "engine/kinds/fits/EnzymKinProcess.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QComboBox>
 #include <QPointer>

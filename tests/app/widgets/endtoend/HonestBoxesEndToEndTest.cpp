@@ -5,7 +5,8 @@
 #include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/testruns/TestRunInfoTexts.h"
 #include "core/GlobalPaths.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "core/users/UserManager.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QComboBox>
 #include <QDir>

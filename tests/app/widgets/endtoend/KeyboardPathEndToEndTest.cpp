@@ -13,9 +13,10 @@
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "app/widgets/ribbon/RibbonKeyTips.h"
 #include "core/GlobalPaths.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/WindowKeys.h"
+#include "tools/harness/MainWindowOnRun.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>

@@ -6,7 +6,7 @@
 #include "core/XMLDocument.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "model/PlateLayout.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "settings/widgets/ChangeLayoutDialog.h"
 #include "settings/widgets/ManageLayoutDialog.h"
 #include "settings/widgets/MicroplateViewWindow.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/widgets/PlateGrid.h"
 
 #include <QCheckBox>

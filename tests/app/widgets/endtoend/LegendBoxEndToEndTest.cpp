@@ -4,7 +4,7 @@
 #include "app/widgets/pages/LegendBox.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "model/CalcObjects.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QApplication>
 #include <QRegularExpression>

@@ -13,9 +13,9 @@
 #include "output/PageSetup.h"
 #include "settings/SettingsContracts.h"
 #include "settings/widgets/OptionsDialogs.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/XlsxReadBack.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/TempDir.h"
+#include "tools/harness/XlsxReadBack.h"
 
 #include <QCheckBox>
 #include <QComboBox>

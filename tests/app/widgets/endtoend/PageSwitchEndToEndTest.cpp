@@ -3,8 +3,10 @@
 // "Show Km and Vmax" belongs to the enzyme page.
 #include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/pages/PageSwitch.h"
+#include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/widgets/trees/WorkflowTreeView.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "core/ProgramState.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QTabWidget>
 #include <QTreeView>

@@ -7,7 +7,7 @@
 #include "core/boxes/ScriptedFileDialogHandler.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/PlateLayout.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "tests/app/widgets/endtoend/DumpedRun.h"
 #include "tests/app/widgets/endtoend/PrintDialogDriving.h"
 #include "views/table/TableViewController.h"

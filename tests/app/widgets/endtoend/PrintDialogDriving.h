@@ -7,10 +7,10 @@
 #include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/TempDir.h"
+#include "tools/harness/FakePrinterDevice.h"
 
 #include <QListWidget>
 #include <QPushButton>

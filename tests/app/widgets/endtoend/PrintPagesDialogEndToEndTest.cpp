@@ -13,11 +13,11 @@
 #include "output/widgets/HeaderFooterDialog.h"
 #include "output/widgets/KivoPrintDialog.h"
 #include "output/widgets/PrintWindows.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/endtoend/PrintDialogDriving.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/PrintTestSupport.h"
+#include "tools/harness/TempDir.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -8,8 +8,8 @@
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
 #include "readerlibs/dbfio/Dbfio.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/data/DalFixture.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -5,7 +5,7 @@
 #include "app/mainwindow/testruns/TestRunManagerController.h"
 #include "app/widgets/OpenTestWindow.h"
 #include "core/boxes/ScriptedProgressBoxHandler.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/ViewContracts.h"
 #include "views/plate/PlateViewController.h"
 #include "views/plate/PlateViewDefs.h"

@@ -4,6 +4,7 @@
 // on the real chart controller; the range commands, the popup's zoom around its point and the comment limit; the
 // page's option controls saved with the run and read back after it was opened again.
 #include "app/mainwindow/pages/PageSwitch.h"
+#include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/mainwindow/testruns/TestRunCloser.h"
 #include "app/trees/ContentFilterTree.h"
 #include "app/trees/FlatTreeModel.h"
@@ -21,9 +22,9 @@
 #include "engine/Ranges.h"
 #include "model/EvaluationData.h"
 #include "settings/SettingsContracts.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/StoredRunSettings.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QAction>
 #include <QCheckBox>

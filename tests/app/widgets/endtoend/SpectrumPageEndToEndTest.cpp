@@ -17,8 +17,8 @@
 #include "core/settings/SettingsManager.h"
 #include "engine/RawDataProcess.h"
 #include "settings/KivoMainSettings.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/widgets/AddWLDialog.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "engine/RawDataProcess.h"
 #include "model/CalcObjects.h"
 #include "settings/KivoFormHost.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QComboBox>
 #include <QTreeView>

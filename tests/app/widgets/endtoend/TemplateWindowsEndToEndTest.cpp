@@ -8,8 +8,8 @@
 #include "data/zip/ZipArchive.h"
 #include "settings/templates/Templates.h"
 #include "settings/widgets/TemplateDialogs.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "charts/widgets/FormatSettingsDialogs.h"
 #include "core/widgets/GuiRegistry.h"
 #include "model/EvaluationData.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/plate/PlateViewDefs.h"
 #include "views/widgets/ColorGradientDialog.h"
 

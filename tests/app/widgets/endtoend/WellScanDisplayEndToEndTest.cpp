@@ -11,8 +11,8 @@
 #include "app/widgets/pages/LegendBox.h"
 #include "core/GlobalGui.h"
 #include "engine/kinds/fits/EnzymKinProcess.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/plate/PlateViewController.h"
 
 #include <QCheckBox>

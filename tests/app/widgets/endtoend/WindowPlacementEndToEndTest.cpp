@@ -6,6 +6,7 @@
 #include "app/mainwindow/commands/ShellCommands.h"
 #include "app/mainwindow/testruns/TestRunInfoTexts.h"
 #include "app/widgets/OpenTestWindow.h"
+#include "app/widgets/pages/FitChartPages.h"
 #include "charts/widgets/FitResWindow.h"
 #include "core/GlobalPaths.h"
 #include "core/widgets/GuiRegistry.h"
@@ -14,9 +15,9 @@
 #include "output/widgets/KivoPrintDialog.h"
 #include "settings/UserSettingsGroups.h"
 #include "settings/widgets/TemplateDialogs.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tools/harness/FakePrinterDevice.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/PrintTestSupport.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/mainwindow/commands/CommandLayout.h"
 #include "app/widgets/trees/WorkflowTreeView.h"
 #include "charts/widgets/FormatSettingsDialogs.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QContextMenuEvent>
 #include <QGroupBox>

@@ -9,7 +9,7 @@
 #include "core/settings/ProgramOptions.h"
 #include "platform/InstallationRoot.h"
 #include "tests/support/EmptyRegistryRoot.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,10 +11,10 @@
 #include "core/boxes/ScriptedCredentialsHandler.h"
 #include "core/boxes/ScriptedFileDialogHandler.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
-#include "tests/support/RecordingErrorManager.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/StartupFakes.h"
+#include "tools/harness/RecordingErrorManager.h"
+#include "tools/harness/ScopedEnv.h"
+#include "tools/harness/StartupFakes.h"
+#include "tools/harness/TempDir.h"
 
 #include <QStringList>
 
@@ -62,5 +62,9 @@ private:
     std::vector<ManualLockTimer*> m_timers;
     std::unique_ptr<TStartupSequence> m_sequence;
 };
+
+// Starts the program with Operator1 logged in (full rights) or as the registry user (execute-only); true when the
+// engine and the test-run manager are up.
+bool StartProgram(StartedInstallation& program, bool loggedIn);
 
 } // namespace kivo::test

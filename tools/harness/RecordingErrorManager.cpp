@@ -1,4 +1,4 @@
-#include "tests/support/RecordingErrorManager.h"
+#include "tools/harness/RecordingErrorManager.h"
 
 namespace kivo::test {
 

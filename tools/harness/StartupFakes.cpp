@@ -1,4 +1,4 @@
-#include "tests/support/gui/StartupFakes.h"
+#include "tools/harness/StartupFakes.h"
 
 #include "app/startup/ReaderListModel.h"
 

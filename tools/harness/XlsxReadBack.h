@@ -1,6 +1,6 @@
 #pragma once
 // A saved workbook as another reader sees it: Debian's python3-openpyxl, run by the system's python3 (another
-// python3 on PATH may not see Debian's module) through tests/support/xlsx_cells.py.
+// python3 on PATH may not see Debian's module) through tools/harness/xlsx_cells.py.
 
 #include "output/excel/Workbook.h"
 #include "output/excel/WorkbookSink.h"
@@ -87,7 +87,7 @@ inline bool ReadBackWorkbook(const Workbook& book, const QString& file, ReadBook
     }
     QProcess python;
     python.start(
-        QStringLiteral("/usr/bin/python3"), {QStringLiteral(KIVO_SOURCE_DIR "/tests/support/xlsx_cells.py"), file});
+        QStringLiteral("/usr/bin/python3"), {QStringLiteral(KIVO_SOURCE_DIR "/tools/harness/xlsx_cells.py"), file});
     if (!python.waitForFinished(120000)) {
         ADD_FAILURE() << "the reader did not finish";
         return false;

@@ -1,10 +1,12 @@
-#include "tests/support/gui/StartedInstallation.h"
+#include "tools/harness/StartedInstallation.h"
 
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/errors/Termination.h"
+#include "data/testruns/TestRun.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/EngineState.h"
+#include "engine/ProcessManager.h"
 #include "platform/InstallationRoot.h"
 
 #include <QDir>
@@ -97,6 +99,15 @@ void StartedInstallation::SetReaderRegistryValue(const QString& name, const QByt
 bool StartedInstallation::Start(const QStringList& parameters)
 {
     return m_sequence->Start(QStringList {QStringLiteral("kivo"), QStringLiteral("--root"), Root()} + parameters);
+}
+
+bool StartProgram(StartedInstallation& program, bool loggedIn)
+{
+    if (loggedIn) {
+        program.SetReaderRegistryValue("USER", "\"Nobody2\"");
+        program.Credentials.EnqueueCredentials("Operator1", StartedInstallation::Operator1Password);
+    }
+    return program.Start() && GetEngineProcessManager() && GetTestRunManager();
 }
 
 } // namespace kivo::test

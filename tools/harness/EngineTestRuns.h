@@ -79,6 +79,18 @@ public:
     TestRun Build() const;
 
 private:
+    // The plate's wells (all but the unmeasured), their groups and contents, the filled samples.
+    void LayOutPlate(TPlate& plate) const;
+    // One kinetic window over the cycles, with their times and temperatures.
+    std::unique_ptr<TKineticWindowList> CycleWindows() const;
+    double WellTemperature(const TWell& well) const;
+    // A spectrum per well with a content, over the wavelengths and cycles.
+    void AddSpectra(TestRun& run, const TPlate& plate) const;
+    // An item per chromatic and channel with a data group per well with a content.
+    void AddCycleData(TestRun& run, const TPlate& plate) const;
+    // The run's parameters: counts, measurement type, texts and the well-scan settings.
+    void AddParameters(TestRun& run) const;
+
     struct ContentEntry {
         QString Group;
         QString Content;

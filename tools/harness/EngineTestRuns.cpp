@@ -1,4 +1,4 @@
-#include "tests/engine/support/EngineTestRuns.h"
+#include "tools/harness/EngineTestRuns.h"
 
 #include "core/Enumerations.h"
 #include "core/TypeDefs.h"
@@ -7,7 +7,7 @@
 #include "data/DataSet.h"
 #include "model/Calculators.h"
 #include "model/Parameter.h"
-#include "tests/support/ResultRecords.h"
+#include "tools/harness/ResultRecords.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -137,14 +137,25 @@ TestRun TestRunBuilder::Build() const
     TestRun run;
     run.Plates = std::make_unique<TPlateManager>();
     TPlate* plate = run.Plates->AddPlate(std::make_unique<TPlate>(QStringLiteral("Plate"), m_wells));
-    for (int row = 1; row <= plate->RowCount(); ++row)
-        for (int column = 1; column <= plate->ColumnCount(); ++column)
-            if (!m_unmeasured.contains(MakeWellName(row, column)))
-                plate->AddWell(std::make_unique<TWell>(MakeWellName(row, column)));
+    LayOutPlate(*plate);
+    if (m_spectral)
+        AddSpectra(run, *plate);
+    else
+        AddCycleData(run, *plate);
+    AddParameters(run);
+    return run;
+}
 
-    auto groupNamed = [plate](const QString& name) {
-        TGroup* group = plate->FindGroup(name);
-        return group ? group : plate->AddGroup(std::make_unique<TGroup>(name, plate));
+void TestRunBuilder::LayOutPlate(TPlate& plate) const
+{
+    for (int row = 1; row <= plate.RowCount(); ++row)
+        for (int column = 1; column <= plate.ColumnCount(); ++column)
+            if (!m_unmeasured.contains(MakeWellName(row, column)))
+                plate.AddWell(std::make_unique<TWell>(MakeWellName(row, column)));
+
+    auto groupNamed = [&plate](const QString& name) {
+        TGroup* group = plate.FindGroup(name);
+        return group ? group : plate.AddGroup(std::make_unique<TGroup>(name, &plate));
     };
     for (const ContentEntry& entry : m_contents) {
         TGroup* group = groupNamed(entry.Group);
@@ -153,7 +164,7 @@ TestRun TestRunBuilder::Build() const
             content = group->AddContent(
                 std::make_unique<TContent>(entry.Content, entry.Concentration, entry.Unit, entry.Dilution));
         for (const QString& name : entry.Wells)
-            if (TWell* well = plate->FindWell(name)) {
+            if (TWell* well = plate.FindWell(name)) {
                 well->SetGroup(group);
                 content->AddWell(well);
             }
@@ -161,7 +172,7 @@ TestRun TestRunBuilder::Build() const
     if (!m_fillGroup.isNull()) {
         TGroup* group = groupNamed(m_fillGroup);
         int sample = 0;
-        for (TWell* well : plate->Wells()) {
+        for (TWell* well : plate.Wells()) {
             if (well->Content())
                 continue;
             TContent* content = group->AddContent(std::make_unique<TContent>(
@@ -170,48 +181,58 @@ TestRun TestRunBuilder::Build() const
             content->AddWell(well);
         }
     }
+}
 
-    const uint8_t unitKind = RawDataUnitOfMessType[m_measType];
-    auto cycleWindows = [this] {
-        auto windows = std::make_unique<TKineticWindowList>();
-        auto window = std::make_unique<TKineticWindow>(1);
-        for (int cycle = 0; cycle < m_cycles; ++cycle)
-            window->AddCycle(std::make_unique<TCycle>(
-                cycle + 1, m_time(cycle), m_cycleTemperature ? m_cycleTemperature(cycle) : std::nan("")));
-        windows->Add(window.release());
-        return windows;
-    };
-    auto wellTemperature
-        = [this](const TWell& well) { return m_wellTemperature ? m_wellTemperature(well) : std::nan(""); };
-    if (m_spectral) {
-        run.Spectra = std::make_unique<TSpectraDataGroup>(
-            plate->RowCount(), m_start, m_end, m_step, plate->ColumnCount(), cycleWindows());
-        const int wavelengths = run.Spectra->WavelengthCount();
-        for (TWell* well : plate->Wells()) {
-            if (!well->Content())
-                continue;
-            TWellSpectrum spectrum;
-            spectrum.Well = well;
-            spectrum.Time = m_time(0);
-            spectrum.Temperature = wellTemperature(*well);
-            spectrum.SpectrumData = TSpectrumData(wavelengths, m_cycles);
-            for (int w = 0; w < wavelengths; ++w) {
-                spectrum.SpectrumData.SetWavelength(w, run.Spectra->WavelengthAt(w));
-                for (int cycle = 0; cycle < m_cycles; ++cycle)
-                    spectrum.SpectrumData.SetValue(w, cycle, m_values(*well, 0, w, cycle));
-            }
-            run.Spectra->SetWellSpectrum(spectrum);
+std::unique_ptr<TKineticWindowList> TestRunBuilder::CycleWindows() const
+{
+    auto windows = std::make_unique<TKineticWindowList>();
+    auto window = std::make_unique<TKineticWindow>(1);
+    for (int cycle = 0; cycle < m_cycles; ++cycle)
+        window->AddCycle(std::make_unique<TCycle>(
+            cycle + 1, m_time(cycle), m_cycleTemperature ? m_cycleTemperature(cycle) : std::nan("")));
+    windows->Add(window.release());
+    return windows;
+}
+
+double TestRunBuilder::WellTemperature(const TWell& well) const
+{
+    return m_wellTemperature ? m_wellTemperature(well) : std::nan("");
+}
+
+void TestRunBuilder::AddSpectra(TestRun& run, const TPlate& plate) const
+{
+    run.Spectra = std::make_unique<TSpectraDataGroup>(
+        plate.RowCount(), m_start, m_end, m_step, plate.ColumnCount(), CycleWindows());
+    const int wavelengths = run.Spectra->WavelengthCount();
+    for (TWell* well : plate.Wells()) {
+        if (!well->Content())
+            continue;
+        TWellSpectrum spectrum;
+        spectrum.Well = well;
+        spectrum.Time = m_time(0);
+        spectrum.Temperature = WellTemperature(*well);
+        spectrum.SpectrumData = TSpectrumData(wavelengths, m_cycles);
+        for (int w = 0; w < wavelengths; ++w) {
+            spectrum.SpectrumData.SetWavelength(w, run.Spectra->WavelengthAt(w));
+            for (int cycle = 0; cycle < m_cycles; ++cycle)
+                spectrum.SpectrumData.SetValue(w, cycle, m_values(*well, 0, w, cycle));
         }
+        run.Spectra->SetWellSpectrum(spectrum);
     }
-    for (int chromatic = 0; chromatic < int(m_chromatics.size()) && !m_spectral; ++chromatic) {
+}
+
+void TestRunBuilder::AddCycleData(TestRun& run, const TPlate& plate) const
+{
+    const uint8_t unitKind = RawDataUnitOfMessType[m_measType];
+    for (int chromatic = 0; chromatic < int(m_chromatics.size()); ++chromatic) {
         for (int channel = 0; channel < m_channels; ++channel) {
             const ChromaticEntry& entry = m_chromatics[size_t(chromatic)];
-            auto data = std::make_unique<TEvaluationCycleData>(cycleWindows(),
+            auto data = std::make_unique<TEvaluationCycleData>(CycleWindows(),
                 std::make_unique<TChromatic>(
                     chromatic, entry.Excitation, channel == 1 ? entry.EmissionB : entry.Emission),
                 std::make_unique<TChannel>(QString(QChar(u'A' + channel))));
             data->UnitKind = unitKind;
-            for (TWell* well : plate->Wells()) {
+            for (TWell* well : plate.Wells()) {
                 if (!well->Content())
                     continue;
                 auto values = std::make_unique<TSingleDataList>();
@@ -223,12 +244,15 @@ TestRun TestRunBuilder::Build() const
                     else
                         values->AddWellScan(v, unitKind, {v - 4, v - 3, v - 2, v - 1, v, v + 1, v + 2, v + 3, v + 4});
                 }
-                data->AddDataGroup({well}, std::move(values), std::nan(""), wellTemperature(*well));
+                data->AddDataGroup({well}, std::move(values), std::nan(""), WellTemperature(*well));
             }
             run.Data.push_back(std::move(data));
         }
     }
+}
 
+void TestRunBuilder::AddParameters(TestRun& run) const
+{
     run.Parameters = std::make_unique<TParameterList>();
     auto add = [&](TSemaId id, const TResultRecordArray& values) {
         if (std::find(m_without.begin(), m_without.end(), id) == m_without.end())
@@ -262,7 +286,6 @@ TestRun TestRunBuilder::Build() const
         else
             run.Parameters->AddParameter(std::make_unique<TMatrixScanParameter>(3, dBiLeftHorTop, 1000.0, 3.0, "FF80"));
     }
-    return run;
 }
 
 // ---- the test-run manager
