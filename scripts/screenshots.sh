@@ -3,7 +3,8 @@
 # Builds kivo-shots and the generated installation it starts on (BUILD_DIR/fixtures/base, written anew when older than the generator),
 # then runs it under xvfb-run at scale 1 (DIR) and 2 (DIR/x2): the empty window in both menu styles, runs 1, 2
 # and 9 on each working page, the calculation dialog and the layout editor, the spectrum in 2-D and 3-D, a standard
-# curve and an enzyme plot with their fit results windows, the print pages dialog and the test-run manager.
+# curve and an enzyme plot with their fit results windows, the print pages dialog, the test-run manager, and runs 1
+# and 2 before and after Close All > Save All and reopening (the standard curve and the signal page).
 set -euo pipefail
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 DIR [BUILD_DIR]" >&2; exit 2; }
 dir=$(realpath -m "$1")

@@ -266,6 +266,41 @@ void TakeChartPages(MainWindowOnRun& window, TShots& shots)
     }
 }
 
+// Run 1 with a standard curve and run 2 on its signal page, closed with "Save All" and opened again: what each shows
+// then must be what it showed before, drawn from its own saved settings.
+void TakeSavedAndReopened(MainWindowOnRun& window, TShots& shots)
+{
+    if (!OpenRun(window, 1) || !MakeCalculation(window, CalcCommand::StandardsCurveCalc, tpStandardsCalculation)) {
+        shots.Fail("no standard curve on run 1 to save");
+        return;
+    }
+    window.form->SetActivePage(TPageIndex::Standards);
+    shots.Take(*window.form, QStringLiteral("run1-standard-curve-before-save"));
+    if (window.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded != 1) {
+        shots.Fail("run 2 did not open beside run 1");
+        return;
+    }
+    window.FillSignalChart();
+    shots.Take(*window.form, QStringLiteral("run2-signal-before-save"));
+    window.program.Boxes.EnqueueButton(1); // "Save All"
+    if (!window.Trigger(CalcCommand::CloseAll) || window.Chain()) {
+        shots.Fail("Close All with Save All left a run open");
+        return;
+    }
+    if (OpenRun(window, 1))
+        TakeFitPage(window, shots, *window.form->StandardCurvePage(), TPageIndex::Standards, "FitResFormStandards",
+            QStringLiteral("run1-standard-curve-reopened"));
+    else
+        shots.Fail("run 1 did not open again");
+    if (!OpenRun(window, 2)) {
+        shots.Fail("run 2 did not open again");
+        return;
+    }
+    window.form->SetActivePage(TPageIndex::Signal);
+    shots.Take(*window.form, QStringLiteral("run2-signal-reopened"));
+    window.form->SetActivePage(TPageIndex::Plate);
+}
+
 // A spectral run of ten cycles, whose wells the 3-D view stacks into surfaces.
 void TakeSpectrumSurface(TShots& shots)
 {
@@ -288,8 +323,9 @@ int main(int argc, char** argv)
     QStringList arguments = app.arguments().mid(1);
     const bool quick = arguments.removeAll(QStringLiteral("--quick")) > 0;
     const bool charts = arguments.removeAll(QStringLiteral("--charts")) > 0;
+    const bool saved = arguments.removeAll(QStringLiteral("--saved")) > 0;
     if (arguments.size() != 1 || arguments[0].startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: kivo-shots DIR [--quick | --charts]\n");
+        std::fprintf(stderr, "usage: kivo-shots DIR [--quick | --charts | --saved]\n");
         return 2;
     }
     const QString folder = QDir(arguments[0]).absolutePath();
@@ -312,6 +348,11 @@ int main(int argc, char** argv)
                 shots.Fail("run 2 did not open");
             return shots.Failed() ? 1 : 0;
         }
+        if (saved) {
+            TakeSavedAndReopened(window, shots);
+            window.form->Controller().Closer().CloseAllTestRuns(false);
+            return shots.Failed() ? 1 : 0;
+        }
         if (charts) {
             TakeCharts(window, shots);
             window.form->Controller().Closer().CloseAllTestRuns(false);
@@ -331,6 +372,8 @@ int main(int argc, char** argv)
                 TakeDialogs(window, shots);
         }
         TakeChartPages(window, shots);
+        window.form->Controller().Closer().CloseAllTestRuns(false);
+        TakeSavedAndReopened(window, shots);
         window.form->Controller().Closer().CloseAllTestRuns(false);
     }
     TakeSpectrumSurface(shots);
