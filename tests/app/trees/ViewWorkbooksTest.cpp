@@ -7,7 +7,6 @@
 #include "tests/app/trees/TableRunFixture.h"
 #include "tests/support/ScopedNumericLocale.h"
 #include "tests/support/XlsxParts.h"
-#include "tools/harness/XlsxReadBack.h"
 #include "tests/views/plate/FakePlateGrid.h"
 #include "tools/harness/XlsxReadBack.h"
 #include "views/plate/PlateViewController.h"

@@ -7,9 +7,9 @@
 #include "core/boxes/ScriptedFileDialogHandler.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/PlateLayout.h"
-#include "tools/harness/MainWindowOnRun.h"
 #include "tests/app/widgets/endtoend/DumpedRun.h"
 #include "tests/app/widgets/endtoend/PrintDialogDriving.h"
+#include "tools/harness/MainWindowOnRun.h"
 #include "views/table/TableViewController.h"
 
 #include <QAbstractItemView>

@@ -7,10 +7,10 @@
 #include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
+#include "tools/harness/FakePrinterDevice.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "tools/harness/PrintTestSupport.h"
 #include "tools/harness/TempDir.h"
-#include "tools/harness/FakePrinterDevice.h"
 
 #include <QListWidget>
 #include <QPushButton>
