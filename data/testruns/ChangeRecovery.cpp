@@ -607,6 +607,83 @@ const QString kRefusedJournalAdvice = QStringLiteral(
     "checks tell whether they are whole); then move the file out of the folder, or restore the folder from a backup, "
     "or contact support.");
 
+// A recovery that failed: logged, reported, and its text handed to the caller.
+bool recoveryFailed(const QString& text, QString* error)
+{
+    logRecovery(text, true);
+    if (error)
+        *error = text;
+    return false;
+}
+
+// What writes cut short left besides the journal, cleared once the folder's change lock is held: temporary files in
+// the folder and its own folders (audit backups, settings), a writer holding its own locked, so another process's
+// stay; then the library's own journal, since a program change around a copy or an import asks for its receipt.
+// False while a copy or an import of another program (one that takes no such lock) runs: the folder is left to it.
+bool clearLeftovers(const QString& folder, const QString& table, const QString& runPath)
+{
+    RemoveStaleTempFiles(folder);
+    for (const QFileInfo& sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        RemoveStaleTempFiles(sub.filePath());
+    IExpImpManager* libraries = GetExpImpManager();
+    if (libraries && QFileInfo::exists(QDir(folder).filePath(table + QStringLiteral(".KRJ")))) {
+        TExpImpReceipt receipt;
+        if (!libraries->RecoverRunFolder(runPath, &receipt)) {
+            if (receipt.Busy)
+                return false;
+            if (libraries->LastError() != QLatin1String("not supported"))
+                logRecovery(libraries->LastError(), true);
+        }
+    }
+    return true;
+}
+
+// A journal that was read but cannot be acted on: lines that verified but could not be carried on are acted on by
+// the next start; a journal without them is refused.
+bool refuseUnreadable(const QList<TJournalEntry>& entries, const QString& why, QString* error, TChangeOutcome& result)
+{
+    if (!entries.isEmpty()) {
+        result = entries.size() <= 1 ? TChangeOutcome::Undone : leftWay(entries);
+        return recoveryFailed(
+            QStringLiteral("An interrupted change (%1) could not be recovered: %2").arg(entries.first().Text(2), why),
+            error);
+    }
+    result = TChangeOutcome::Left;
+    return recoveryFailed(why + kRefusedJournalAdvice, error);
+}
+
+// Finishes or undoes the change a journal read whole holds, notes that in every run it changed and removes the
+// journal; a recovery that cannot leaves the journal for the next start, `result` saying which way it goes then.
+bool settleJournal(TChangeJournal& journal, const QList<TJournalEntry>& entries, const TRunRecordNames& names,
+    const QString& runPath, TDatabaseBusySection& held, QString* error, TChangeOutcome& result)
+{
+    TRecovery recovery(journal, entries, names, runPath, held);
+    TChangeOutcome way = TChangeOutcome::Undone;
+    QString why;
+    bool settled = recovery.Run(&way, &why);
+    const bool finished = way == TChangeOutcome::Finished;
+    const QString note = QStringLiteral("Recovery after an interruption: %1 %2.")
+                             .arg(recovery.What(), finished ? QStringLiteral("finished") : QStringLiteral("undone"));
+    if (settled)
+        for (int32_t run : recovery.ChangedRuns())
+            if (!recovery.Note(run, note) || journal.Unsettled()) {
+                why = QStringLiteral("the entry of the recovery in test run %1 could not be written.").arg(run);
+                settled = false;
+                break;
+            }
+    if (!settled || !journal.Complete(&why)) {
+        journal.Leave();
+        result = leftWay(way);
+        return recoveryFailed(
+            QStringLiteral("An interrupted change (%1) could not be recovered: %2").arg(recovery.What(), why), error);
+    }
+    result = way;
+    logRecovery(note, false);
+    if (ITestRunManager* manager = TestRunManagerInstance().Peek())
+        manager->NotifyListeners();
+    return true;
+}
+
 } // namespace
 
 bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChangeOutcome* outcome)
@@ -638,25 +715,8 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChan
     const TChangeJournal::TReadResult locked = journal.Lock(std::chrono::milliseconds(0), &why);
     if (locked == TChangeJournal::rrBusy || (locked != TChangeJournal::rrRead && !journalLeft))
         return true;
-    if (locked == TChangeJournal::rrRead) {
-        // Temporary files of writes cut short, in the folder and its own folders (audit backups, settings); a writer
-        // holds its own locked, so another process's stay.
-        RemoveStaleTempFiles(folder);
-        for (const QFileInfo& sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-            RemoveStaleTempFiles(sub.filePath());
-        // The library's own journal next: a program change around a copy or an import asks for its receipt.
-        IExpImpManager* libraries = GetExpImpManager();
-        if (libraries && QFileInfo::exists(QDir(folder).filePath(names.Table + QStringLiteral(".KRJ")))) {
-            TExpImpReceipt receipt;
-            if (!libraries->RecoverRunFolder(runPath, &receipt)) {
-                // A copy or an import of another program (one that takes no such lock) is running: left to it.
-                if (receipt.Busy)
-                    return true;
-                if (libraries->LastError() != QLatin1String("not supported"))
-                    logRecovery(libraries->LastError(), true);
-            }
-        }
-    }
+    if (locked == TChangeJournal::rrRead && !clearLeftovers(folder, names.Table, runPath))
+        return true;
 
     QList<TJournalEntry> entries;
     switch (journal.Adopt(std::chrono::milliseconds(0), &entries, &why)) {
@@ -664,63 +724,16 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChan
     case TChangeJournal::rrBusy:
         return true;
     case TChangeJournal::rrUnreadable:
-        // Lines that verified but could not be carried on are acted on by the next start.
-        if (!entries.isEmpty()) {
-            result = entries.size() <= 1 ? TChangeOutcome::Undone : leftWay(entries);
-            const QString text = QStringLiteral("An interrupted change (%1) could not be recovered: %2")
-                                     .arg(entries.first().Text(2), why);
-            logRecovery(text, true);
-            if (error)
-                *error = text;
-            return false;
-        }
-        why += kRefusedJournalAdvice;
-        logRecovery(why, true);
-        if (error)
-            *error = why;
-        result = TChangeOutcome::Left;
-        return false;
+        return refuseUnreadable(entries, why, error, result);
     case TChangeJournal::rrRead:
         break;
     }
     // A change cut before its first step left nothing to settle: its journal goes.
     if (entries.size() <= 1) {
         result = TChangeOutcome::Undone;
-        if (journal.Discard(&why))
-            return true;
-        logRecovery(why, true);
-        if (error)
-            *error = why;
-        return false;
+        return journal.Discard(&why) || recoveryFailed(why, error);
     }
-    TRecovery recovery(journal, entries, names, runPath, *held);
-    TChangeOutcome way = TChangeOutcome::Undone;
-    bool settled = recovery.Run(&way, &why);
-    const bool finished = way == TChangeOutcome::Finished;
-    const QString note = QStringLiteral("Recovery after an interruption: %1 %2.")
-                             .arg(recovery.What(), finished ? QStringLiteral("finished") : QStringLiteral("undone"));
-    if (settled)
-        for (int32_t run : recovery.ChangedRuns())
-            if (!recovery.Note(run, note) || journal.Unsettled()) {
-                why = QStringLiteral("the entry of the recovery in test run %1 could not be written.").arg(run);
-                settled = false;
-                break;
-            }
-    if (!settled || !journal.Complete(&why)) {
-        journal.Leave();
-        result = leftWay(way);
-        const QString text
-            = QStringLiteral("An interrupted change (%1) could not be recovered: %2").arg(recovery.What(), why);
-        logRecovery(text, true);
-        if (error)
-            *error = text;
-        return false;
-    }
-    result = way;
-    logRecovery(note, false);
-    if (ITestRunManager* manager = TestRunManagerInstance().Peek())
-        manager->NotifyListeners();
-    return true;
+    return settleJournal(journal, entries, names, runPath, *held, error, result);
 }
 
 TChangeOutcome SettleChangeNow(TChangeJournal& journal, TDatabaseBusySection& held, QString* error)

@@ -139,14 +139,11 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
         return outcome == TChangeOutcome::Finished;
     };
     const QString unjournaled = QStringLiteral("its journal cannot be written.");
-    if (!record || !record->Active() || record->RecordCount() != 1) {
-        CloseRecords(record);
-        if (!journal.Complete(&why))
-            settle(why);
-        return 1;
+    qint64 physicalIndex = -1;
+    if (record && record->Active() && record->RecordCount() == 1) {
+        record->First();
+        physicalIndex = queries->PhysicalRecordIndex(record.get());
     }
-    record->First();
-    const qint64 physicalIndex = queries->PhysicalRecordIndex(record.get());
     if (physicalIndex < 0) {
         CloseRecords(record);
         if (!journal.Complete(&why))
@@ -167,38 +164,17 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     if (!done) {
         // The recovery finishes it when the commit line made it into the journal, else puts the record back.
         done = settle(unjournaled);
+    } else if (const QString left = DropMeasurementTable(testRunNo, path, journal); !left.isEmpty()) {
+        done = settle(left);
     } else {
-        std::unique_ptr<TDataSet> table = m_dal->CreateDataSet(
-            QString::number(testRunNo), UserDatabaseName(), omPrepare, DefaultSessionName, false);
-        const bool deleted = table && m_dal->DeleteTable(table.get());
-        if (table)
-            m_dal->CloseDataSet(table);
-        const QString tableFile = QDir(NativePath(path)).filePath(QString::number(testRunNo));
-        if (!deleted) {
-            // The table is as it was: the deletion goes back, the record with it. When that cannot be written, the
-            // recovery finishes it instead.
-            journal.Add("rollback");
-            done = settle(QStringLiteral("its measurement table could not be deleted."));
-        } else if (!dbase::findTableFile(tableFile, QStringLiteral("dbt")).isEmpty()) {
-            done = settle(QStringLiteral("the memo file of its measurement table could not be deleted."));
-        } else {
-            CloseRecords(record);
-            bool packed = true;
-            if (pack) {
-                std::unique_ptr<TDataSet> whole = OpenTestRunRecordSet(-1, false);
-                // A pack that was not begun leaves the record deleted; a later pack removes it. One that failed is
-                // rolled back by the recovery, whatever it left.
-                if (whole && journal.AddRebuild(false))
-                    packed = queries->PackTable(whole.get()) && !journal.RebuildLeftFiles(false);
-                CloseRecords(whole);
-            }
-            // The run's settings go before its journal does, so that a cut after the journal leaves none behind.
-            if (IFormSettings* store = GetFormSettings())
-                store->DeleteTestRunSettings(QString::number(testRunNo), 0);
-            done = packed && !journal.Unsettled() && journal.Complete(&why);
-            if (!done)
-                done = settle(packed ? why : QStringLiteral("the test-run table could not be packed."));
-        }
+        CloseRecords(record);
+        const bool packed = !pack || PackTestRunTable(journal, *queries);
+        // The run's settings go before its journal does, so that a cut after the journal leaves none behind.
+        if (IFormSettings* store = GetFormSettings())
+            store->DeleteTestRunSettings(QString::number(testRunNo), 0);
+        done = packed && !journal.Unsettled() && journal.Complete(&why);
+        if (!done)
+            done = settle(packed ? why : QStringLiteral("the test-run table could not be packed."));
     }
     CloseRecords(record);
     if (!done)
@@ -210,6 +186,37 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     --m_count;
     NotifyListeners();
     return 0;
+}
+
+QString TTestRunManager::DropMeasurementTable(int32_t testRunNo, const QString& path, TChangeJournal& journal)
+{
+    std::unique_ptr<TDataSet> table
+        = m_dal->CreateDataSet(QString::number(testRunNo), UserDatabaseName(), omPrepare, DefaultSessionName, false);
+    const bool deleted = table && m_dal->DeleteTable(table.get());
+    if (table)
+        m_dal->CloseDataSet(table);
+    const QString tableFile = QDir(NativePath(path)).filePath(QString::number(testRunNo));
+    if (!deleted) {
+        // The table is as it was: the deletion goes back, the record with it. When that cannot be written, the
+        // recovery finishes it instead.
+        journal.Add("rollback");
+        return QStringLiteral("its measurement table could not be deleted.");
+    }
+    if (!dbase::findTableFile(tableFile, QStringLiteral("dbt")).isEmpty())
+        return QStringLiteral("the memo file of its measurement table could not be deleted.");
+    return {};
+}
+
+bool TTestRunManager::PackTestRunTable(TChangeJournal& journal, IStructuredQueries& queries)
+{
+    bool packed = true;
+    std::unique_ptr<TDataSet> whole = OpenTestRunRecordSet(-1, false);
+    // A pack that was not begun leaves the record deleted; a later pack removes it. One that failed is rolled back
+    // by the recovery, whatever it left.
+    if (whole && journal.AddRebuild(false))
+        packed = queries.PackTable(whole.get()) && !journal.RebuildLeftFiles(false);
+    CloseRecords(whole);
+    return packed;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -279,6 +286,55 @@ QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& blo
     return settings;
 }
 
+QStringList TTestRunManager::RunsFailingCheck(const TIArray& testRunNos, IExpImpManager* libraries, const QString& path)
+{
+    QStringList failing;
+    for (int32_t number : testRunNos)
+        if (IsTestRunMarked(number) || !libraries || libraries->CheckHashValue(path, number, 1) != hcUnchanged)
+            failing << QString::number(number);
+    return failing;
+}
+
+bool TTestRunManager::MarkBlockForLibrary(
+    bool copy, const TIArray& block, QString& name, TDatabaseBusySection& busy, const TFailureSink& fail)
+{
+    // A copy puts back the marked records when it is undone, and clears the marks when it is finished.
+    if (TChangeJournal* journal = copy ? TChangeJournal::Current() : nullptr)
+        for (int32_t number : block)
+            if (!journal->AddRecord("image", number) || !journal->Add("unmark", {QByteArray::number(number)})) {
+                fail(QStringLiteral("The journal of the copy cannot be written."), false);
+                return false;
+            }
+    // The settings each unsigned run takes along, written as a change of its record.
+    QString markFailure;
+    const QList<QPair<int32_t, QString>> settings = MarkForExport(block, name, &markFailure);
+    if (!markFailure.isEmpty()) {
+        fail(markFailure, true);
+        return false;
+    }
+    // The runs written so far keep their new hash; nothing is copied or exported after a failure.
+    for (const auto& [number, stored] : settings) {
+        const QString text = stored; // a lambda takes no structured binding in every compiler
+        const std::unique_ptr<TRunRecordChange> change
+            = RecordChange(number, QStringLiteral("the settings"), QStringLiteral("storing the settings"),
+                kManagingCaption, QStringLiteral("TTestRunManager.ExportOrCopyTestRuns"), &busy);
+        change->OnFailure([&](const QString& reason) { fail(reason, true); });
+        if (change->Run([&](TRunRecordChange& c) {
+                c.Write({{StoredSettingsField, text}});
+                return TRunRecordChange::erWritten;
+            })
+            != TRunRecordWrite::Written) {
+            if (!change->FailureText().isEmpty())
+                fail(QStringLiteral("The settings of test run %1 were not stored: %2")
+                         .arg(number)
+                         .arg(change->FailureText()),
+                    false);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap,
     TDatabaseBusySection& busy, QStringList* failures)
 {
@@ -297,11 +353,7 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
     };
 
     // Every run must pass its check before anything is written: the library would stop at the first that fails.
-    QStringList failing;
-    for (int32_t number : testRunNos)
-        if (IsTestRunMarked(number) || !libraries || libraries->CheckHashValue(path, number, 1) != hcUnchanged)
-            failing << QString::number(number);
-    if (!failing.isEmpty()) {
+    if (const QStringList failing = RunsFailingCheck(testRunNos, libraries, path); !failing.isEmpty()) {
         Stop(QStringLiteral("These test runs failed their hash check; nothing was %1:\r%2")
                  .arg(copy ? QStringLiteral("copied") : QStringLiteral("exported"), failing.join(QStringLiteral(", "))),
             caption);
@@ -320,42 +372,7 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
     for (size_t b = 0; b < blocks; ++b) {
         const TIArray block(testRunNos.begin() + qsizetype(b * kBlockRuns),
             testRunNos.begin() + qsizetype(std::min(testRunNos.size(), (b + 1) * kBlockRuns)));
-        // A copy puts back the marked records when it is undone, and clears the marks when it is finished.
-        if (TChangeJournal* journal = copy ? TChangeJournal::Current() : nullptr)
-            for (int32_t number : block)
-                if (!failed
-                    && (!journal->AddRecord("image", number)
-                        || !journal->Add("unmark", {QByteArray::number(number)}))) {
-                    fail(QStringLiteral("The journal of the copy cannot be written."), false);
-                    failed = true;
-                }
-        // The settings each unsigned run takes along, written as a change of its record.
-        QString markFailure;
-        const QList<QPair<int32_t, QString>> settings
-            = failed ? QList<QPair<int32_t, QString>>() : MarkForExport(block, name, &markFailure);
-        if (!markFailure.isEmpty()) {
-            fail(markFailure, true);
-            failed = true;
-        }
-        // The runs written so far keep their new hash; nothing is copied or exported after a failure.
-        for (const auto& [number, stored] : settings) {
-            if (failed)
-                break;
-            const QString text = stored; // a lambda takes no structured binding in every compiler
-            const std::unique_ptr<TRunRecordChange> change
-                = RecordChange(number, QStringLiteral("the settings"), QStringLiteral("storing the settings"), caption,
-                    QStringLiteral("TTestRunManager.ExportOrCopyTestRuns"), &busy);
-            change->OnFailure([&](const QString& reason) { fail(reason, true); });
-            failed = change->Run([&](TRunRecordChange& c) {
-                c.Write({{StoredSettingsField, text}});
-                return TRunRecordChange::erWritten;
-            }) != TRunRecordWrite::Written;
-            if (failed && !change->FailureText().isEmpty())
-                fail(QStringLiteral("The settings of test run %1 were not stored: %2")
-                         .arg(number)
-                         .arg(change->FailureText()),
-                    false);
-        }
+        failed = !MarkBlockForLibrary(copy, block, name, busy, fail);
         SetProgressPosition(progress.get(), int32_t(b + 1));
         if (failed)
             break;

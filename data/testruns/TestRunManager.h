@@ -7,12 +7,16 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
 #include <memory>
 #include <set>
 
 namespace kivo {
 
 class IDALInterface;
+class IExpImpManager;
+class IStructuredQueries;
+class TChangeJournal;
 class TDatabaseBusySection;
 class TRunRecordChange;
 class TTestRunMonitor;
@@ -109,9 +113,23 @@ private:
     // end as it should: the caller settles its journal and tells the user.
     bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap,
         TDatabaseBusySection& busy, QStringList* failures = nullptr);
+    // Where a copy or an export tells a failure: its text, and whether the support line goes with it.
+    using TFailureSink = std::function<void(const QString& text, bool support)>;
+    // The numbers of the runs that are marked or fail their hash check, which no copy or export may take along.
+    QStringList RunsFailingCheck(const TIArray& testRunNos, IExpImpManager* libraries, const QString& path);
+    // One block of runs made ready for the library: their records journaled for a copy, marked, and the settings
+    // each unsigned run takes along written as a change of its record. False at the first failure, told to `fail`.
+    bool MarkBlockForLibrary(
+        bool copy, const TIArray& block, QString& name, TDatabaseBusySection& busy, const TFailureSink& fail);
     // Marks the runs of one block "S" and answers the settings each unsigned one takes along (number, text); the
     // test name of the block's first run goes to name. *failure gets the text of a failure.
     QList<QPair<int32_t, QString>> MarkForExport(const TIArray& block, QString& name, QString* failure);
+    // Deletes the measurement table of a run whose record the journaled deletion removed: empty when the table and
+    // its memo file are gone, else why the deletion cannot end as it should (one whose table stands as it was goes
+    // back).
+    QString DropMeasurementTable(int32_t testRunNo, const QString& path, TChangeJournal& journal);
+    // Packs the test-run table under the deletion's journal; false when the pack failed.
+    bool PackTestRunTable(TChangeJournal& journal, IStructuredQueries& queries);
     // Copies the run, then empties the copy's signatures with an audit entry naming them, in one busy section. The
     // copy's number; 0 when there is none.
     int32_t CopyForOpening(int32_t testRunNo, bool& aborted);

@@ -1051,6 +1051,56 @@ std::unique_ptr<TCopyManager> CreateCopyManager(uint8_t kind, TTestrunSMMap* map
 // ---------------------------------------------------------------------------------------------------------------
 // The test-run manager's operation
 
+namespace {
+
+QString failedMergeCheck(int32_t number, bool manipulated, const QString& reason)
+{
+    return QStringLiteral("Test run no. %1 failed its hash check and can not be merged.").arg(number)
+        + (manipulated ? QStringLiteral("\rManipulation of the test run detected!")
+                       : (reason.isEmpty() ? QString() : QStringLiteral("\r") + reason));
+}
+
+// Why the first of the two runs that may not be merged may not; empty when both may. A run that fails its check or
+// carries signatures is never merged: a merge would make a manipulated run valid again, or void the signatures. The
+// source is only read, the target's check is its change's.
+QString mergeRefusal(TTestRunManager& manager, int32_t first, int32_t second, int32_t target)
+{
+    IExpImpManager* libraries = GetExpImpManager();
+    for (int32_t number : {first, second}) {
+        const int check = number == target ? hcUnchanged
+            : libraries                    ? libraries->CheckHashValue(manager.TestRunPath(), number, 1)
+                                           : hcNotAvailable;
+        if (check != hcUnchanged)
+            return failedMergeCheck(number, check == hcManipulated, libraries ? libraries->LastError() : QString());
+        if (manager.HasSignatures(number))
+            return QStringLiteral("Test run no. %1 is signed and can NOT be merged.\rPlease copy the signed test run "
+                                  "first and merge the copied test run")
+                .arg(number);
+    }
+    return {};
+}
+
+// The merge state the caller is given, from what the recovery made of a merge that could not complete.
+uint8_t mergeStateAfter(TChangeOutcome outcome, TRunRecordWrite written, uint8_t state)
+{
+    switch (outcome) {
+    case TChangeOutcome::Nothing:
+        return written == TRunRecordWrite::Incomplete ? uint8_t(msHash) : state;
+    case TChangeOutcome::Finished:
+        return msMerged;
+    case TChangeOutcome::Undone:
+        return state != msCopy ? uint8_t(msReplace) : state;
+    case TChangeOutcome::LeftToFinish:
+        return state != msAuditTrail ? uint8_t(msHash) : state;
+    case TChangeOutcome::LeftToUndo:
+    case TChangeOutcome::Left:
+        return msError;
+    }
+    return state;
+}
+
+} // namespace
+
 int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state, uint8_t kind)
 {
     state = msError;
@@ -1075,29 +1125,9 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
         notify = true;
         answer = 1;
     };
-    const auto failedCheck = [](int32_t number, bool manipulated, const QString& reason) {
-        return QStringLiteral("Test run no. %1 failed its hash check and can not be merged.").arg(number)
-            + (manipulated ? QStringLiteral("\rManipulation of the test run detected!")
-                           : (reason.isEmpty() ? QString() : QStringLiteral("\r") + reason));
-    };
     try {
-        // A run that fails its check or carries signatures is never merged: a merge would make a manipulated run
-        // valid again, or void the signatures. The source is only read, the target's check is its change's.
-        IExpImpManager* libraries = GetExpImpManager();
-        for (int32_t number : {first, second}) {
-            const int check = number == target ? hcUnchanged
-                : libraries                    ? libraries->CheckHashValue(TestRunPath(), number, 1)
-                                               : hcNotAvailable;
-            if (check != hcUnchanged)
-                refuse(failedCheck(number, check == hcManipulated, libraries ? libraries->LastError() : QString()));
-            else if (HasSignatures(number))
-                refuse(QStringLiteral("Test run no. %1 is signed and can NOT be merged.\rPlease copy the signed "
-                                      "test run first and merge the copied test run")
-                           .arg(number));
-            if (answer != 0)
-                break;
-        }
-        if (answer != 0) {
+        if (const QString refusal = mergeRefusal(*this, first, second, target); !refusal.isEmpty()) {
+            refuse(refusal);
             busy.Release();
             NotifyListeners();
             return answer;
@@ -1109,8 +1139,8 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
         change.OnlyInHeldSection()
             .ForMarkedRun(IsTestRunMarked(target))
             .OnRefusal([&](const TRunRecordChange::TRefusal& refusal) {
-                refuse(
-                    failedCheck(refusal.TestRunNo, refusal.Marked || refusal.Check == hcManipulated, refusal.Reason));
+                refuse(failedMergeCheck(
+                    refusal.TestRunNo, refusal.Marked || refusal.Check == hcManipulated, refusal.Reason));
             });
         const TRunRecordWrite written = change.Run([&](TRunRecordChange& c) {
             std::unique_ptr<TCopyManager> manager
@@ -1127,28 +1157,7 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
             c.SetFailureText(manager->FailureText());
             return TRunRecordChange::erNothing;
         });
-        // What the recovery made of a merge that could not complete.
-        switch (change.Outcome()) {
-        case TChangeOutcome::Nothing:
-            if (written == TRunRecordWrite::Incomplete)
-                state = msHash;
-            break;
-        case TChangeOutcome::Finished:
-            state = msMerged;
-            break;
-        case TChangeOutcome::Undone:
-            if (state != msCopy)
-                state = msReplace;
-            break;
-        case TChangeOutcome::LeftToFinish:
-            if (state != msAuditTrail)
-                state = msHash;
-            break;
-        case TChangeOutcome::LeftToUndo:
-        case TChangeOutcome::Left:
-            state = msError;
-            break;
-        }
+        state = mergeStateAfter(change.Outcome(), written, state);
         if (first != second) {
             // The joined table is in place or was never wanted: nothing of it stays behind.
             dbase::DbError ignored;
