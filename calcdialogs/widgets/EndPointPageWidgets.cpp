@@ -240,7 +240,7 @@ void TReplStatPage::Refresh()
 // ---- channel calculations
 
 TChannelCalcPage::TChannelCalcPage(TChannelCalcPageController& page, QWidget* parent)
-    : QWidget(parent)
+    : TRefreshWhenShownPage(parent)
     , m_page(page)
 {
     setObjectName(QStringLiteral("ChannelCalcPage"));
@@ -304,16 +304,9 @@ TChannelCalcPage::~TChannelCalcPage()
     m_page.OnStateChanged = nullptr;
 }
 
-void TChannelCalcPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_refreshPending)
-        Refresh();
-}
-
 void TChannelCalcPage::Refresh()
 {
-    if (RefreshWhenShown(this, m_refreshPending))
+    if (RefreshLater())
         return;
     const TChannelCalcPageController& p = m_page;
     ShowCombo(m_input, p.InputBox());

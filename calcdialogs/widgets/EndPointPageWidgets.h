@@ -7,6 +7,8 @@
 #include "calcdialogs/pages/ReplStatPage.h"
 #include "calcdialogs/pages/SpecCalcPage.h"
 
+#include "calcdialogs/widgets/PageWidgetHelpers.h"
+
 #include <QWidget>
 
 class QButtonGroup;
@@ -67,15 +69,12 @@ private:
     QLineEdit* m_percent;
 };
 
-class TChannelCalcPage : public QWidget {
+class TChannelCalcPage : public TRefreshWhenShownPage {
     Q_OBJECT
 public:
     TChannelCalcPage(TChannelCalcPageController& page, QWidget* parent);
     ~TChannelCalcPage() override;
-    void Refresh();
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void Refresh() override;
 
 private:
     TChannelCalcPageController& m_page;
@@ -91,7 +90,6 @@ private:
     QButtonGroup* m_handling;
     QLabel* m_formula;
     QLabel* m_formulaDesc;
-    bool m_refreshPending = false;
 };
 
 class TSpecCalcPage : public QWidget {

@@ -44,6 +44,13 @@ bool RefreshWhenShown(const QWidget* page, bool& pending)
     return pending;
 }
 
+void TRefreshWhenShownPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshPending)
+        Refresh();
+}
+
 QComboBox* NamedCombo(QWidget* parent, const char* name)
 {
     auto* box = new QComboBox(parent);

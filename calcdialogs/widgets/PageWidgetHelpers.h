@@ -5,12 +5,12 @@
 #include "calcdialogs/pages/PageControls.h"
 
 #include <QObject>
+#include <QWidget>
 
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QRadioButton;
-class QWidget;
 
 namespace kivo {
 
@@ -24,6 +24,20 @@ void ShowComboItems(QComboBox* box, const QStringList& items, int index);
 // lists of contents, a thousand entries on a large plate, that nobody sees meanwhile. True (pending set) when the
 // refresh waits for the page's show event.
 bool RefreshWhenShown(const QWidget* page, bool& pending);
+// A page whose refresh waits for its show event while another page of the shown dialog hides it.
+class TRefreshWhenShownPage : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual void Refresh() = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // True when the refresh waits for the show event; the refresh returns at once then.
+    bool RefreshLater() { return RefreshWhenShown(this, m_refreshPending); }
+
+private:
+    bool m_refreshPending = false;
+};
 QComboBox* NamedCombo(QWidget* parent, const char* name);
 // A box placed at a fixed place and width (no layout around it) keeps that width when its entries change.
 QComboBox* PlacedCombo(QWidget* parent, const char* name);

@@ -263,7 +263,7 @@ void TQualityPage::Refresh()
 // ---- validations
 
 TGoodBadCalcPage::TGoodBadCalcPage(TGoodBadCalcPageController& page, QWidget* parent)
-    : QWidget(parent)
+    : TRefreshWhenShownPage(parent)
     , m_page(page)
 {
     setObjectName(QStringLiteral("GoodBadCalcPage"));
@@ -384,16 +384,9 @@ void TGoodBadCalcPage::BuildRows()
     }
 }
 
-void TGoodBadCalcPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_refreshPending)
-        Refresh();
-}
-
 void TGoodBadCalcPage::Refresh()
 {
-    if (RefreshWhenShown(this, m_refreshPending))
+    if (RefreshLater())
         return;
     const TGoodBadCalcPageController& p = m_page;
     ShowCombo(m_input, p.InputBox());

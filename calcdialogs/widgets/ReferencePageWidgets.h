@@ -7,6 +7,8 @@
 #include "calcdialogs/pages/GoodBadCalcPage.h"
 #include "calcdialogs/pages/QualityPage.h"
 
+#include "calcdialogs/widgets/PageWidgetHelpers.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -50,15 +52,12 @@ private:
     int m_shownPicture = -1;
 };
 
-class TGoodBadCalcPage : public QWidget {
+class TGoodBadCalcPage : public TRefreshWhenShownPage {
     Q_OBJECT
 public:
     TGoodBadCalcPage(TGoodBadCalcPageController& page, QWidget* parent);
     ~TGoodBadCalcPage() override;
-    void Refresh();
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void Refresh() override;
 
 private:
     struct TRowControls {

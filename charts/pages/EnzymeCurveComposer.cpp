@@ -159,19 +159,11 @@ void TEnzymeCurveComposer::AddGroup(
     const QString& channel = pass.Channel;
     const QString& chromatic = pass.Chromatic;
     TGroupPointsRequest points;
-    QString groupName;
-    if (!enzyme->GetGroupCurveData(
-            channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, groupName, points.Wells)
-        || points.X.empty())
+    if (!ReadGroupPoints(*enzyme, channel, chromatic, group, points))
         return;
+    const QString& groupName = points.GroupName;
     const std::unique_ptr<TEnzymKinResult> table = enzyme->CreateEnzymKinResult(channel, chromatic, group);
     const TKmVmax kmVmax = ReadKmVmax(table.get());
-    points.GroupName = groupName;
-    points.ChannelName = channel;
-    points.ChromaticName = chromatic;
-    points.ProcessID = enzyme->GetID();
-    points.GroupIndex = group;
-    points.GroupCount = enzyme->GetGroupCount();
     points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
     points.YAxisTitle = pass.YTitle;
     const quint32 color = m_sink.AddGroupPoints(chart, points);

@@ -205,17 +205,9 @@ void TStandardCurveComposer::AddGroup(
     const QString& channel = pass.Channel;
     const QString& chromatic = pass.Chromatic;
     TGroupPointsRequest points;
-    QString groupName;
-    if (!standards->GetGroupCurveData(
-            channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, groupName, points.Wells)
-        || points.X.empty())
+    if (!ReadGroupPoints(*standards, channel, chromatic, group, points))
         return;
-    points.GroupName = groupName;
-    points.ChannelName = channel;
-    points.ChromaticName = chromatic;
-    points.ProcessID = standards->GetID();
-    points.GroupIndex = group;
-    points.GroupCount = standards->GetGroupCount();
+    const QString& groupName = points.GroupName;
     points.XLog = standards->GetXValuesLog();
     points.YLog = standards->GetYValuesLog();
     points.ValueKind = pass.Reference ? pass.Reference->UnitKind : 1;

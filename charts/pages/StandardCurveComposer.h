@@ -64,6 +64,23 @@ struct TGroupPointsRequest {
     QString Title;
     QString YAxisTitle; // enzyme plots: the signal axis's title as it is
 };
+// The group's points as a standards or enzyme-kinetics process gives them, with the names and numbers the chart
+// labels them by; false when the group has none.
+template <class TProcess>
+bool ReadGroupPoints(
+    const TProcess& process, const QString& channel, const QString& chromatic, int group, TGroupPointsRequest& points)
+{
+    if (!process.GetGroupCurveData(
+            channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, points.GroupName, points.Wells)
+        || points.X.empty())
+        return false;
+    points.ChannelName = channel;
+    points.ChromaticName = chromatic;
+    points.ProcessID = process.GetID();
+    points.GroupIndex = group;
+    points.GroupCount = process.GetGroupCount();
+    return true;
+}
 // The fitted curve (or a marker line) of a group.
 struct TGroupCurveRequest {
     TDArray X;

@@ -537,6 +537,23 @@ bool fillImportedRecord(
     return true;
 }
 
+// The new numbers of the sources, and the receipt a copy or an import writes before its first table: the folder
+// settled first, the new numbers free, the receipt holding the number map. KRL_OK with *aborted unset lets the
+// change go on.
+int32_t beginChange(const ReaderConfig& config, const std::string& runDir, HeldReceipt& held,
+    const dbfio::Table& testRun, const std::vector<int64_t>& sources, size_t mapCapacity, const char* kind,
+    bool* aborted, NumberPairs* pairs, std::string* map, std::string* why)
+{
+    if (!newNumbers(testRun, config, sources, mapCapacity, pairs, map))
+        return KRL_E_ARGUMENT;
+    int32_t settled = 0;
+    std::string receipt;
+    if (settleLocked(config, runDir, held.lock(), &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
+        || !numbersFree(runDir, *pairs, why) || !held.write(kind, testRun.recordCount(), *map, why))
+        return stop(aborted, why->empty() ? lastError() : *why);
+    return KRL_OK;
+}
+
 } // namespace
 
 int32_t copyRuns(
@@ -567,14 +584,10 @@ int32_t copyRuns(
         sources.push_back(m.number);
     NumberPairs pairs;
     std::string map;
-    if (!newNumbers(testRun, config, sources, mapCapacity, &pairs, &map))
-        return KRL_E_ARGUMENT;
-
-    int32_t settled = 0;
-    std::string receipt;
-    if (settleLocked(config, runDir, held.lock(), &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
-        || !numbersFree(runDir, pairs, &why) || !held.write("copy", testRun.recordCount(), map, &why))
-        return stop(aborted, why.empty() ? lastError() : why);
+    if (const int32_t begun
+        = beginChange(config, runDir, held, testRun, sources, mapCapacity, "copy", aborted, &pairs, &map, &why);
+        begun != KRL_OK || *aborted)
+        return begun;
     NewTables tables;
     for (size_t k = 0; k < marked.size(); ++k) {
         const Marked& m = marked[k];
@@ -707,14 +720,10 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
         sources.push_back(run.source);
     NumberPairs pairs;
     std::string map;
-    if (!newNumbers(testRun, config, sources, mapCapacity, &pairs, &map))
-        return KRL_E_ARGUMENT;
-
-    int32_t settled = 0;
-    std::string receipt;
-    if (settleLocked(config, runDir, held.lock(), &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
-        || !numbersFree(runDir, pairs, &why) || !held.write("import", testRun.recordCount(), map, &why))
-        return stop(aborted, why.empty() ? lastError() : why);
+    if (const int32_t begun
+        = beginChange(config, runDir, held, testRun, sources, mapCapacity, "import", aborted, &pairs, &map, &why);
+        begun != KRL_OK || *aborted)
+        return begun;
     NewTables tables;
     for (size_t k = 0; k < runs.size(); ++k) {
         const RunFileEntry& run = runs[k];

@@ -79,8 +79,7 @@ TZEPNumberEntryField* numberField(QWidget* parent)
 // ---- KIVO Settings
 
 TKivoSettingsDialog::TKivoSettingsDialog(TKivoSettingsController& controller, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : TOptionsDialog(controller, parent)
 {
     setWindowTitle(QStringLiteral("KIVO Settings"));
     setObjectName(QStringLiteral("KivoSettingsForm"));
@@ -201,25 +200,10 @@ void TKivoSettingsDialog::ShowView()
     CBMenuStyle->setEnabled(v.ClassicEnabled);
 }
 
-void TKivoSettingsDialog::showEvent(QShowEvent* event)
-{
-    m_controller.FormShow();
-    ShowView();
-    QDialog::showEvent(event);
-    raise();
-}
-
-void TKivoSettingsDialog::reject()
-{
-    if (m_controller.FormClose())
-        QDialog::reject();
-}
-
 // ---- Spectrum Display Settings
 
 TSpectrumSettingsDialog::TSpectrumSettingsDialog(TSpectrumSettingsController& controller, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : TOptionsDialog(controller, parent)
 {
     setWindowTitle(QStringLiteral("Spectrum Display Settings"));
     setObjectName(QStringLiteral("SpectrumSettingsForm"));
@@ -270,25 +254,10 @@ void TSpectrumSettingsDialog::ShowView()
     TBIntensity->setVisible(v.IntensityVisible);
 }
 
-void TSpectrumSettingsDialog::showEvent(QShowEvent* event)
-{
-    m_controller.FormShow();
-    ShowView();
-    QDialog::showEvent(event);
-    raise();
-}
-
-void TSpectrumSettingsDialog::reject()
-{
-    if (m_controller.FormClose())
-        QDialog::reject();
-}
-
 // ---- File Export Settings
 
 TCSVSettingsDialog::TCSVSettingsDialog(TCSVSettingsController& controller, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : TOptionsDialog(controller, parent)
 {
     setWindowTitle(QStringLiteral("File Export Settings"));
     setObjectName(QStringLiteral("CSVSettingsForm"));
@@ -401,14 +370,6 @@ void TCSVSettingsDialog::ShowView()
     CBSep->setEditText(v.SepText);
 }
 
-void TCSVSettingsDialog::showEvent(QShowEvent* event)
-{
-    m_controller.FormShow();
-    ShowView();
-    QDialog::showEvent(event);
-    raise();
-}
-
 void TCSVSettingsDialog::reject()
 {
     m_controller.SetNameText(CBFileName->currentText());
@@ -421,8 +382,7 @@ void TCSVSettingsDialog::reject()
 // ---- Excel Export Settings
 
 TExcelSettingsDialog::TExcelSettingsDialog(TExcelSettingsController& controller, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : TOptionsDialog(controller, parent)
 {
     setWindowTitle(QStringLiteral("Excel Export Settings"));
     setObjectName(QStringLiteral("ExcelSettingsForm"));
@@ -473,20 +433,6 @@ void TExcelSettingsDialog::ShowView()
     CBHeaderPos->setEnabled(v.PositionEnabled);
     RBAllCyclesInOne->setChecked(v.AllInOne);
     RBCycleInSheets->setChecked(!v.AllInOne);
-}
-
-void TExcelSettingsDialog::showEvent(QShowEvent* event)
-{
-    m_controller.FormShow();
-    ShowView();
-    QDialog::showEvent(event);
-    raise();
-}
-
-void TExcelSettingsDialog::reject()
-{
-    if (m_controller.FormClose())
-        QDialog::reject();
 }
 
 // ---- the run's controllers and the dialogs the main window opens

@@ -24,13 +24,39 @@ namespace kivo {
 
 class TZEPNumberEntryField;
 
-class TKivoSettingsDialog : public QDialog {
+// An option dialog over its controller: every showing reads the options again, and it closes only when the
+// controller's checks let it.
+template <class TController> class TOptionsDialog : public QDialog {
+public:
+    TOptionsDialog(TController& controller, QWidget* parent)
+        : QDialog(parent)
+        , m_controller(controller)
+    { }
+    TController& Controller() { return m_controller; }
+    void showEvent(QShowEvent* event) override
+    {
+        m_controller.FormShow();
+        ShowView();
+        QDialog::showEvent(event);
+        raise();
+    }
+    void reject() override
+    {
+        if (m_controller.FormClose())
+            QDialog::reject();
+    }
+
+protected:
+    // The controls show the controller's view.
+    virtual void ShowView() = 0;
+
+    TController& m_controller;
+};
+
+class TKivoSettingsDialog : public TOptionsDialog<TKivoSettingsController> {
     Q_OBJECT
 public:
     TKivoSettingsDialog(TKivoSettingsController& controller, QWidget* parent = nullptr);
-    TKivoSettingsController& Controller() { return m_controller; }
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
 
     QCheckBox* CBAppendMode = nullptr;
     TZEPNumberEntryField* MENumRows = nullptr;
@@ -48,17 +74,13 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void ShowView();
-    TKivoSettingsController& m_controller;
+    void ShowView() override;
 };
 
-class TSpectrumSettingsDialog : public QDialog {
+class TSpectrumSettingsDialog : public TOptionsDialog<TSpectrumSettingsController> {
     Q_OBJECT
 public:
     TSpectrumSettingsDialog(TSpectrumSettingsController& controller, QWidget* parent = nullptr);
-    TSpectrumSettingsController& Controller() { return m_controller; }
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
 
     QCheckBox* CBSHowSpectrumBar = nullptr;
     QCheckBox* CBWLinColor = nullptr;
@@ -69,16 +91,13 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void ShowView();
-    TSpectrumSettingsController& m_controller;
+    void ShowView() override;
 };
 
-class TCSVSettingsDialog : public QDialog {
+class TCSVSettingsDialog : public TOptionsDialog<TCSVSettingsController> {
     Q_OBJECT
 public:
     TCSVSettingsDialog(TCSVSettingsController& controller, QWidget* parent = nullptr);
-    TCSVSettingsController& Controller() { return m_controller; }
-    void showEvent(QShowEvent* event) override;
     void reject() override;
 
     QLineEdit* TECSVPath = nullptr;
@@ -93,18 +112,14 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void ShowView();
+    void ShowView() override;
     void ShowNames();
-    TCSVSettingsController& m_controller;
 };
 
-class TExcelSettingsDialog : public QDialog {
+class TExcelSettingsDialog : public TOptionsDialog<TExcelSettingsController> {
     Q_OBJECT
 public:
     TExcelSettingsDialog(TExcelSettingsController& controller, QWidget* parent = nullptr);
-    TExcelSettingsController& Controller() { return m_controller; }
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
 
     QCheckBox* CBAddHeader = nullptr;
     QLabel* LHeaderPos = nullptr;
@@ -115,8 +130,7 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void ShowView();
-    TExcelSettingsController& m_controller;
+    void ShowView() override;
 };
 
 // The run's one controller of each dialog.

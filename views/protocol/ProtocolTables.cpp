@@ -141,14 +141,32 @@ int ShownGroups(const TBArray& shown, int& usedIndex)
     return count;
 }
 
-// The shown groups' count (0 without SP_VolumeUsed), their flags and the used index.
-int InjectionGroups(const TParameterList& list, TBArray& blank, TBArray& shown, int& usedIndex)
+// The volume groups of an injection table: their flags, the used index and the shown groups' count (0 without
+// SP_VolumeUsed).
+struct TInjectionGroups {
+    TBArray Blank;
+    TBArray Shown;
+    int UsedIndex = -1;
+    int Count = 0;
+};
+
+TInjectionGroups InjectionGroups(const TParameterList& list)
 {
-    usedIndex = -1;
+    TInjectionGroups groups;
     if (!list.HasParameter(SP_VolumeUsed))
-        return 0;
-    VolumeGroupFlags(list, blank, shown);
-    return ShownGroups(shown, usedIndex);
+        return groups;
+    VolumeGroupFlags(list, groups.Blank, groups.Shown);
+    groups.Count = ShownGroups(groups.Shown, groups.UsedIndex);
+    return groups;
+}
+
+// The injection settings table of either reader, before its volume groups are read.
+TProtocolTableContent InjectionTable(TProtocolTableKind kind)
+{
+    TProtocolTableContent content;
+    content.Kind = kind;
+    content.Title = QStringLiteral("Injection settings");
+    return content;
 }
 
 void WritePlaceholders(
@@ -161,6 +179,14 @@ void WritePlaceholders(
             if (TParameter* parameter = list.GetParameter(id))
                 parameter->SetValueText(QString::fromLatin1(text), int(j));
     }
+}
+
+// The pump's values in the blank groups, which every injection table shows.
+void WritePumpPlaceholders(TParameterList& list, const TBArray& blank)
+{
+    WritePlaceholders(list, blank,
+        {{SM_VolOfPump, "NAN"}, {SP_PumpForVol, "9"}, {SP_InjectionSpeed, "0"}, {SP_PumpSmart, "False"},
+            {SP_PumpSize, "NAN"}});
 }
 
 // The groups' rows as a list for one shown group, else as a grid with a column per group.
@@ -728,18 +754,11 @@ TProtocolTableContent TProtocolTableContent::Comm(TParameterList& list)
 
 TProtocolTableContent TProtocolTableContent::Injection(TParameterList& list)
 {
-    TProtocolTableContent content;
-    content.Kind = TProtocolTableKind::Injection;
-    content.Title = QStringLiteral("Injection settings");
-    TBArray blank;
-    TBArray shown;
-    int u = -1;
-    const int n = InjectionGroups(list, blank, shown, u);
+    TProtocolTableContent content = InjectionTable(TProtocolTableKind::Injection);
+    const auto [blank, shown, u, n] = InjectionGroups(list);
     if (n == 0)
         return content;
-    WritePlaceholders(list, blank,
-        {{SM_VolOfPump, "NAN"}, {SP_PumpForVol, "9"}, {SP_InjectionSpeed, "0"}, {SP_PumpSmart, "False"},
-            {SP_PumpSize, "NAN"}});
+    WritePumpPlaceholders(list, blank);
     const QString code = GetReaderTypeCode(&list);
     const TMessMode mode = MessModeOf(list);
     TParamArray rows;
@@ -762,13 +781,8 @@ TProtocolTableContent TProtocolTableContent::Injection(TParameterList& list)
 
 TProtocolTableContent TProtocolTableContent::CorvinInjection(TParameterList& list)
 {
-    TProtocolTableContent content;
-    content.Kind = TProtocolTableKind::CorvinInjection;
-    content.Title = QStringLiteral("Injection settings");
-    TBArray blank;
-    TBArray shown;
-    int u = -1;
-    const int n = InjectionGroups(list, blank, shown, u);
+    TProtocolTableContent content = InjectionTable(TProtocolTableKind::CorvinInjection);
+    const auto [blank, shown, u, n] = InjectionGroups(list);
     if (n == 0)
         return content;
     int airGapIndex = u;
@@ -781,13 +795,12 @@ TProtocolTableContent TProtocolTableContent::CorvinInjection(TParameterList& lis
                 airGapIndex = int(j);
         }
     }
+    WritePumpPlaceholders(list, blank);
     WritePlaceholders(list, blank,
-        {{SM_VolOfPump, "NAN"}, {SP_PumpForVol, "9"}, {SP_InjectionSpeed, "0"}, {SP_PumpSmart, "False"},
-            {SP_PumpSize, "NAN"}, {SP_PippSource, "-"}, {SP_WashSpeed, "NAN"}, {SP_WashDepth, "NAN"},
-            {SP_AspAirVol, "NAN"}, {SP_DAirVol, "NAN"}, {SP_PHeight, "NAN"}, {SP_DHeight, "NAN"},
-            {SP_UseAirGap, "False"}, {SP_PreAspVol, "NAN"}, {SP_MixVolume, "NAN"}, {SP_MixCycles, "0"},
-            {SP_WashVol, "NAN"}, {SP_WashDelay, "NAN"}, {SP_WashCycles, "0"}, {SP_WashMode, "False"},
-            {SP_RCycles, "0"}});
+        {{SP_PippSource, "-"}, {SP_WashSpeed, "NAN"}, {SP_WashDepth, "NAN"}, {SP_AspAirVol, "NAN"}, {SP_DAirVol, "NAN"},
+            {SP_PHeight, "NAN"}, {SP_DHeight, "NAN"}, {SP_UseAirGap, "False"}, {SP_PreAspVol, "NAN"},
+            {SP_MixVolume, "NAN"}, {SP_MixCycles, "0"}, {SP_WashVol, "NAN"}, {SP_WashDelay, "NAN"},
+            {SP_WashCycles, "0"}, {SP_WashMode, "False"}, {SP_RCycles, "0"}});
     bool washing = false;
     bool airGap = false;
     for (size_t j = 0; j < shown.size(); ++j) {

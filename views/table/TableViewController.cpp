@@ -326,31 +326,28 @@ void TTableViewController::UpdateIntervalGroups()
     m_boxes.SetIntervalGroups(groups);
 }
 
-void TTableViewController::SetShowUnusedWells(bool value)
+void TTableViewController::SetBuilderFlag(bool& flag, bool value)
 {
-    if (value == m_builder.ShowUnusedWells)
+    if (value == flag)
         return;
-    m_builder.ShowUnusedWells = value;
+    flag = value;
     CollectSelectedRanges();
     Rebuild();
+}
+
+void TTableViewController::SetShowUnusedWells(bool value)
+{
+    SetBuilderFlag(m_builder.ShowUnusedWells, value);
 }
 
 void TTableViewController::SetLegendInHeader(bool value)
 {
-    if (value == m_builder.LegendInHeader)
-        return;
-    m_builder.LegendInHeader = value;
-    CollectSelectedRanges();
-    Rebuild();
+    SetBuilderFlag(m_builder.LegendInHeader, value);
 }
 
 void TTableViewController::SetShowSpectrum(bool value)
 {
-    if (value == m_builder.ShowSpectrum)
-        return;
-    m_builder.ShowSpectrum = value;
-    CollectSelectedRanges();
-    Rebuild();
+    SetBuilderFlag(m_builder.ShowSpectrum, value);
 }
 
 void TTableViewController::SetFilterEnabled(bool value)
@@ -787,9 +784,11 @@ int32_t TTableViewController::ExportCSV(
     return ExportCsvTable(fileName, m_display, items, info, rangeIds, fitBlocks, m_builder.ShowSpectrum);
 }
 
-bool TTableViewController::FillExcelBlock(
-    TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items) const
+bool TTableViewController::FillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items)
 {
+    EnsureCurrentTable();
+    if (!m_list)
+        return false;
     records = GetDataRows();
     items.clear();
     for (const TTableViewColumn& column : m_columns)
@@ -817,9 +816,6 @@ bool TTableViewController::FillExcelBlock(
 
 void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
 {
-    EnsureCurrentTable();
-    if (!m_list)
-        return;
     TListInfo block(0, 0);
     std::vector<int32_t> records;
     std::vector<int32_t> items;
@@ -853,9 +849,6 @@ void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
 void TTableViewController::ExportToExcel(
     const QString& sheetName, const TProcessList& processes, const THeaderInfo& header)
 {
-    EnsureCurrentTable();
-    if (!m_list)
-        return;
     TListInfo block(0, 0);
     std::vector<int32_t> records;
     std::vector<int32_t> items;

@@ -168,6 +168,8 @@ public:
     int32_t AutoFitColumn(int32_t column) const;
 
 private:
+    // A flag of the table's builder: a change keeps the selected ranges and rebuilds the table.
+    void SetBuilderFlag(bool& flag, bool value);
     TProcessChain* Chain() const;
     bool ChainReady() const;
     void RebuildOnce();
@@ -177,9 +179,10 @@ private:
     std::vector<TViewColumn> ViewColumns() const;
     int32_t ColumnOfCaption(const QString& caption) const;
     QString IntervalItemText(const TRange& range) const;
-    // The data rows in display order by the visible columns, with alignments and the wells' used flags; values
-    // are left to the caller. False, after the box, when there is no row or no column.
-    bool FillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items) const;
+    // The current table's data rows in display order by the visible columns, with alignments and the wells' used
+    // flags; values are left to the caller. False without a table, and after the box when there is no row or no
+    // column.
+    bool FillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items);
 
     TTableBuilder m_builder;
     IPlateDataSource* m_dataSource = nullptr;
