@@ -553,21 +553,11 @@ TStandardCurvePage::TStandardCurvePage(IStandardsCurveController& controller, QW
 
 void TStandardCurvePage::Bind(TStandardCurveComposer* composer)
 {
-    if (m_composer)
-        m_composer->Filled = nullptr;
-    m_composer = composer;
-    if (!m_composer)
-        return;
-    Groups->Lock = m_composer->TreeEventsLocked;
-    Groups->Refill = [this](bool force) { Refill(force); };
-    m_composer->Filled = [this](const TFitFillResult& result) {
-        Filled(result);
+    BindComposer(m_composer, composer, [this](const TFitFillResult& result) {
         EcIcCaption->setVisible(result.EcIcVisible && m_standards.HasSeries());
         EcIcValue->setVisible(result.EcIcVisible && m_standards.HasSeries());
         EcIcValue->setEnabled(Crosshair->isChecked() && EcIcCurve());
-        m_composer->ScrollWidth = Groups->ScrollWidth();
-    };
-    m_composer->ScrollWidth = Groups->ScrollWidth();
+    });
 }
 
 void TStandardCurvePage::Refill(bool force)
@@ -727,19 +717,7 @@ TEnzymeCurvePage::TEnzymeCurvePage(const std::vector<ISaturationCurveController*
 
 void TEnzymeCurvePage::Bind(TEnzymeCurveComposer* composer)
 {
-    if (m_composer)
-        m_composer->Filled = nullptr;
-    m_composer = composer;
-    if (!m_composer)
-        return;
-    Groups->Lock = m_composer->TreeEventsLocked;
-    Groups->Refill = [this](bool force) { Refill(force); };
-    m_composer->Filled = [this](const TFitFillResult& result) {
-        Filled(result);
-        UpdateNavigation();
-        m_composer->ScrollWidth = Groups->ScrollWidth();
-    };
-    m_composer->ScrollWidth = Groups->ScrollWidth();
+    BindComposer(m_composer, composer, [this](const TFitFillResult&) { UpdateNavigation(); });
 }
 
 void TEnzymeCurvePage::Refill(bool force)

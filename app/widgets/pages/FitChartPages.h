@@ -108,6 +108,8 @@ public:
 
     // "Show fit Results...".
     std::function<void()> OnShowResults;
+    // Refill through the page's composer (when the page is active or forced).
+    virtual void Refill(bool force) = 0;
 
 protected:
     TFitChartPage(bool enzyme, const QString& name, const QString& xCaption, const QString& yCaption,
@@ -126,6 +128,25 @@ protected:
     // A typed read-out moves the crosshair there.
     virtual void ValueEntered(QLineEdit* edit);
     void RouteChartMouseAndPopup(TChart* chart, const std::function<ICurvePlotController*()>& controller);
+    // The page fills through the composer from now on (nil lets go of the bound one): the group selection follows
+    // it, and after each refill the page's own controls follow as `pageFilled` says.
+    template <class TComposer>
+    void BindComposer(TComposer*& bound, TComposer* composer, std::function<void(const TFitFillResult&)> pageFilled)
+    {
+        if (bound)
+            bound->Filled = nullptr;
+        bound = composer;
+        if (!bound)
+            return;
+        Groups->Lock = bound->TreeEventsLocked;
+        Groups->Refill = [this](bool force) { Refill(force); };
+        bound->Filled = [this, &bound, pageFilled = std::move(pageFilled)](const TFitFillResult& result) {
+            Filled(result);
+            pageFilled(result);
+            bound->ScrollWidth = Groups->ScrollWidth();
+        };
+        bound->ScrollWidth = Groups->ScrollWidth();
+    }
 
     std::function<ICurvePlotController*()> m_controller;
     bool IsRunSigned() const { return SignedRun && SignedRun(); }
@@ -143,8 +164,7 @@ public:
 
     // The composer the page fills through; nil lets go of it.
     void Bind(TStandardCurveComposer* composer);
-    // Refill through the composer (when the page is active or forced).
-    void Refill(bool force);
+    void Refill(bool force) override;
 
     void CrosshairMoved(double x, double y) override;
     void PreparePopup(QPoint chartPosition) override;
@@ -176,7 +196,7 @@ public:
     TEnzymeCurvePage(const std::vector<ISaturationCurveController*>& controllers, QWidget* parent = nullptr);
 
     void Bind(TEnzymeCurveComposer* composer);
-    void Refill(bool force);
+    void Refill(bool force) override;
     // The page was made current: without an active plot the first one the chain uses becomes active.
     void Shown();
     // "Show Km and Vmax" (the ribbon's command).

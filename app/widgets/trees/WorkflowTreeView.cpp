@@ -29,6 +29,18 @@ QColor fromBgr(quint32 bgr)
 // Wide enough for the header's "Row" and a two-digit row.
 constexpr int RowColumnWidth = 36;
 
+// The node's name as it is painted and measured: in the font given, rich text where it is, without margins.
+void setNameText(QTextDocument& document, const QFont& font, const QModelIndex& index)
+{
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (Qt::mightBeRichText(text))
+        document.setHtml(text);
+    else
+        document.setPlainText(text);
+}
+
 bool hasCheckBox(const QModelIndex& index)
 {
     return index.column() == 0 && index.data(Qt::CheckStateRole).isValid();
@@ -83,13 +95,7 @@ void TWorkflowNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
             color = fromBgr(look.TextColor);
     }
     QTextDocument document;
-    document.setDefaultFont(font);
-    document.setDocumentMargin(0);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (Qt::mightBeRichText(text))
-        document.setHtml(text);
-    else
-        document.setPlainText(text);
+    setNameText(document, font, index);
     painter->save();
     painter->translate(textLeft, cell.top() + (cell.height() - document.size().height()) / 2);
     painter->setClipRect(QRectF(0, 0, cell.right() - textLeft, cell.height()));
@@ -106,13 +112,7 @@ QSize TWorkflowNameDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     if (const TTreeNodeStyle look = TreeNodeStyle(index.data(TFlatTreeModel::StyleCodeRole).toInt()); look.Defined)
         font.setBold(look.Bold);
     QTextDocument document;
-    document.setDefaultFont(font);
-    document.setDocumentMargin(0);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (Qt::mightBeRichText(text))
-        document.setHtml(text);
-    else
-        document.setPlainText(text);
+    setNameText(document, font, index);
     const QSize base = QStyledItemDelegate::sizeHint(option, index);
     return {TextOffset(index) + int(document.idealWidth()) + 4, qMax(base.height(), 18)};
 }
