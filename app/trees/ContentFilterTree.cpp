@@ -105,6 +105,12 @@ void TContentFilterTreeDataSource::DeleteNode(int record, bool keepSettings)
     TTreeDataSource::DeleteNode(record, keepSettings);
 }
 
+void TContentFilterTreeDataSource::Clear()
+{
+    m_wellGrid.clear();
+    TTreeDataSource::Clear();
+}
+
 TWellTreeNode* TContentFilterTreeDataSource::GetWellNode(int32_t row, int32_t column) const
 {
     if (row < 0 || column < 0 || row >= int(m_wellGrid.size()) || !IsActive())

@@ -70,6 +70,8 @@ public:
     // A well node also enters the grid at its well's position.
     int AddNode(std::unique_ptr<TSelectableTreeNode> node) override;
     void DeleteNode(int record, bool keepSettings = false) override;
+    // The grid goes with the nodes: a well looked up afterwards finds none.
+    void Clear() override;
 
     // Nil for a position without a node (and while not active).
     TWellTreeNode* GetWellNode(int32_t row, int32_t column) const;

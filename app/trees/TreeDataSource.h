@@ -104,7 +104,7 @@ public:
     // flag), then the node leaves the list, the change is announced and the node is freed.
     virtual void DeleteNode(int record, bool keepSettings);
     // Frees every node.
-    void Clear();
+    virtual void Clear();
 
     // ---- cells and images (record, column)
     virtual int ColumnCount() const { return 1; }

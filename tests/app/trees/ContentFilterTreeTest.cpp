@@ -180,6 +180,12 @@ TEST_F(ContentFilter, CheckingWellsChecksContentsAndGroups)
     source().DeleteNode(source().FindKeyOfNode(well->Parent));
     EXPECT_EQ(source().GetWellNode(1, 3), nullptr);
     EXPECT_EQ(source().GetCheckedWells(), TCellArray({{1, 2}}));
+    // The reset of the tree frees every well: none is found at its place any more (a run's curves asked for them
+    // before the next run's tree was built).
+    controller.Reset();
+    EXPECT_EQ(source().GetWellNode(1, 2), nullptr);
+    controller.SelectWells({{1, 2}});
+    EXPECT_TRUE(source().GetCheckedWells().empty());
 }
 
 TEST_F(ContentFilter, AnEndPointRunWithoutSpectraShowsNothing)
