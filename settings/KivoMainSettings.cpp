@@ -1,5 +1,7 @@
 #include "settings/KivoMainSettings.h"
 
+#include "data/testruns/BusinessLayerInterface.h"
+
 #include "settings/ChartSettingsForms.h"
 #include "settings/SettingsFactory.h"
 #include "settings/SettingsTextForms.h"
@@ -12,6 +14,7 @@
 #include "core/errors/HandledException.h"
 #include "core/formats/NumberFormats.h"
 #include "core/users/UserManager.h"
+#include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRun.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/ProcessChain.h"
@@ -245,14 +248,20 @@ bool TKivoFormSettings::CloseTestRunScope(uint8_t mode, const QString& questionT
     if (!settings)
         return true;
     bool closed = true;
+    const TIDString closing = settings->GetScopeId(stTestrun);
+    if (!UserMayChange(TRunChange::SettingsSave))
+        mode = 2;
     if (mode == 1)
         closed = settings->CloseScope(stTestrun, QString(), true);
     else if (mode == 2)
         closed = settings->CloseScope(stTestrun, QString(), false); // no question: nothing is saved
     else
         closed = settings->CloseScope(stTestrun, questionText, false);
-    if (closed)
+    if (closed) {
+        if (m_chartHook && !closing.ID1.isEmpty())
+            m_chartHook(TChartSettingsStep::Closed, {});
         settings->SetScopeId(stTestrun, TIDString());
+    }
     return closed;
 }
 
@@ -282,7 +291,8 @@ void TKivoFormSettings::UnloadTestRunScope()
 void TKivoFormSettings::SaveTestRunSettings(const QString& historyText)
 {
     ISettingsManager* settings = manager();
-    if (!settings)
+    // Whichever command asked: a user whose settings are not kept writes nothing.
+    if (!settings || !UserMayChange(TRunChange::SettingsSave))
         return;
     const TIDString id = settings->GetScopeId(stTestrun);
     bool isNumber = false;
@@ -303,6 +313,9 @@ void TKivoFormSettings::CollectTestRunSettings()
     ISettingsManager* settings = manager();
     if (!settings || settings->GetScopeId(stTestrun).ID1.isEmpty())
         return;
+    // The charts are shared by all runs: the groups of the run left keep what its charts show now.
+    if (m_chartHook)
+        m_chartHook(TChartSettingsStep::Leave, {});
     DetachTestRun(kTableFilterId);
     for (const char* legend : {"StandardsCurveLegend", "SpectrumCurveLegend", "SignalCurveLegend"})
         DetachTestRun(QString::fromLatin1(legend));
@@ -1045,6 +1058,8 @@ void TKivoFormSettings::RegisterActivePageSettings()
                 }
     };
     RegisterGroup(stTestrun, kActivePageId, kActivePageId, {{"ActivePage"}}, apply, collect);
+    if (m_chartHook)
+        m_chartHook(TChartSettingsStep::Resume, {});
     // A protocol page the restore showed must not jump to its top at a later memo focus.
     if (IKivoFormHost* host = GetKivoFormHost())
         host->ClearProtocolScrollToTop();

@@ -34,8 +34,10 @@ QString NodeRemoveOldId(const INodeSettings& node, const TIDString& scopeId);
 // Most ranges a stored "NumRanges" may ask for; a larger count is refused and reported.
 inline constexpr int32_t MaxStoredRanges = 1000;
 
-// The points at which the chart groups take part in RegisterTestRunSettings.
-enum class TChartSettingsStep { Comments, Groups, Activate };
+// The points at which the chart groups take part in RegisterTestRunSettings, and in leaving a run: Leave before
+// another run is loaded or made current (the charts still show the run left), Resume when the current run is shown
+// again without a new registration (a refused load), Closed when the run's scope is closed.
+enum class TChartSettingsStep { Comments, Groups, Activate, Leave, Resume, Closed };
 struct TChartSettingsContext {
     const TProcessChain* Chain = nullptr;
     bool HasCycles = false;

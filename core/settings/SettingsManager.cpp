@@ -199,9 +199,13 @@ public:
     }
     bool HasChanged(const TIDString& id, TSettingsType scope)
     {
+        const TSelection selection = Select(id, scope, true);
+        // A detached object holds the values its owner had when it let go; they are saved as such.
+        if (Detached)
+            return std::any_of(selection.begin(), selection.end(),
+                [](const TSettingsAttribute* a) { return !sameSettingValue(a->CurrentValue, a->LoadedValue); });
         if (!Collect)
             return false;
-        const TSelection selection = Select(id, scope, true);
         TSVArray values = Pairs(selection, &TSettingsAttribute::LoadedValue);
         CallCollect(values);
         for (size_t i = 0; i < selection.size(); ++i)

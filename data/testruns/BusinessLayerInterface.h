@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <atomic>
 #include <cstdint>
 
@@ -73,6 +75,30 @@ public:
     virtual TRunRecordWrite AppendAuditTrailEntry(const QString& text, int32_t testRunNo, TDatabaseBusySection& held)
         = 0;
 };
+
+// The changes of test runs that depend on the current user's rights.
+enum class TRunChange : uint8_t {
+    Copy,
+    Delete,
+    Import,
+    Export,
+    Merge,
+    Comment,
+    Signature,
+    SettingsSave,
+    ResetSettings,
+    AssignLayout
+};
+
+// Whether the current user may make the change. An execute-only user (limited rights, read only) evaluates and
+// exports runs and may sign them (the signing checks the signer's own right), but copies, deletes, imports or
+// merges no run, changes no comment, and saves, resets or assigns no settings or layouts.
+bool UserMayChange(TRunChange change);
+// The same; a refused change is told in a box with the caption that names the user and what is refused. Every
+// path to a change asks here before it changes anything, whatever the windows grey.
+bool CheckUserMayChange(TRunChange change, const QString& caption, QObject* owner = nullptr);
+// The box's text.
+QString RefusedChangeText(TRunChange change, const QString& userName);
 
 // The installed business layer, or nullptr.
 IBusinessLayer* GetBusinessLayer();

@@ -85,7 +85,7 @@ std::unique_ptr<TRunRecordChange> TTestRunManager::RecordChange(int32_t testRunN
 
 bool TTestRunManager::SetTestRunComment(int32_t testRunNo, const QString& comment)
 {
-    if (!m_dal)
+    if (!m_dal || !CheckUserMayChange(TRunChange::Comment, kCommentCaption))
         return false;
     const QString field = FieldName(SP_Comment);
     const std::unique_ptr<TRunRecordChange> change
@@ -102,6 +102,8 @@ bool TTestRunManager::SetTestRunComment(int32_t testRunNo, const QString& commen
 
 int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
 {
+    if (!CheckUserMayChange(TRunChange::Delete, kDeleteCaption))
+        return 2;
     if (!CloseIfOpen(testRunNo,
             QStringLiteral("Test run no. %1 is opened!\rClose and delete the test run?").arg(testRunNo),
             kDeleteCaption))
@@ -452,6 +454,10 @@ TChangeOutcome endChange(TChangeJournal& journal, bool failed, TDatabaseBusySect
 void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos, bool& aborted)
 {
     aborted = false;
+    if (!CheckUserMayChange(copy ? TRunChange::Copy : TRunChange::Export, kManagingCaption)) {
+        aborted = true;
+        return;
+    }
     TDatabaseBusySection busy;
     if (!busy || !m_dal || testRunNos.empty())
         return;
@@ -498,6 +504,8 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
 
 bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
 {
+    if (!CheckUserMayChange(TRunChange::Import, QStringLiteral("Import Test Runs!")))
+        return false;
     QStringList imports;
     QStringList rejected;
     for (const QString& file : files) {
@@ -518,6 +526,8 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
 {
     newTestRunNos.clear();
     const QString caption = QStringLiteral("Importing test runs");
+    if (!CheckUserMayChange(TRunChange::Import, caption))
+        return false;
     TProgressBoxPtr wait
         = ShowWaitMessage(QStringLiteral("Importing data - please wait!"), QStringLiteral("Importing test runs..."));
     TDatabaseBusySection busy;

@@ -1104,6 +1104,8 @@ uint8_t mergeStateAfter(TChangeOutcome outcome, TRunRecordWrite written, uint8_t
 int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state, uint8_t kind)
 {
     state = msError;
+    if (!CheckUserMayChange(TRunChange::Merge, kMergeCaption))
+        return 2;
     TTestrunSMMap* map = GetTestrunSemaMap();
     if (!m_dal || !map)
         return 1;

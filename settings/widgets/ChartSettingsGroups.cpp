@@ -12,7 +12,9 @@
 #include "core/StringUtils.h"
 #include "core/settings/SettingsManager.h"
 #include "core/widgets/HintWindows.h"
+#include "data/ProcessManagerInterface.h"
 #include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
 
 #include <QPlainTextEdit>
 
@@ -232,6 +234,23 @@ TChartSettingsGroups::~TChartSettingsGroups()
 
 void TChartSettingsGroups::RunStep(TChartSettingsStep step, const TChartSettingsContext& context)
 {
+    switch (step) {
+    case TChartSettingsStep::Leave:
+        LeaveRun(CurrentRun());
+        return;
+    case TChartSettingsStep::Resume:
+        ResumeRun(CurrentRun());
+        return;
+    case TChartSettingsStep::Closed: {
+        const QString run = CurrentRun();
+        std::erase_if(m_entries, [&run](const auto& entry) { return entry.second.Run == run; });
+        m_parked.erase(run);
+        m_parkedAt.erase(run);
+        return;
+    }
+    default:
+        break;
+    }
     if (step == TChartSettingsStep::Comments) {
         if (m_signal)
             m_signal->SettingsActive = context.HasCycles;
@@ -280,6 +299,66 @@ void TChartSettingsGroups::RunStep(TChartSettingsStep step, const TChartSettings
 
 // ---- registration
 
+namespace {
+
+// The charts are filled from the current chain: the scope names the run they show only when it is that chain's.
+bool scopeShowsCurrentChain(const TIDString& scopeId)
+{
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    const TProcessChain* chain = manager ? manager->GetChain() : nullptr;
+    if (!IsChainReady(chain))
+        return true;
+    bool isNumber = false;
+    const int32_t run = scopeId.ID1.trimmed().toInt(&isNumber);
+    return !isNumber || run == chain->GetRawDataTestRunID();
+}
+
+} // namespace
+
+void TChartSettingsGroups::FollowChain()
+{
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    const TProcessChain* chain = manager ? manager->GetChain() : nullptr;
+    ISettingsManager* settings = GetSettingsManager();
+    if (!IsChainReady(chain) || !settings)
+        return;
+    const TIDString scopeId = settings->GetScopeId(stTestrun);
+    if (scopeId.ID1.isEmpty() || !scopeShowsCurrentChain(scopeId))
+        return;
+    if (m_standards && !m_standards->SettingsActive && chain->FindStandardsProcesses(false, false, nullptr))
+        ActivateSettings(m_standards);
+    for (size_t i = 0; i < m_enzyme.size(); ++i)
+        if (m_enzyme[i] && !m_enzyme[i]->SettingsActive && chain->FindEnzymKinProcesses(TEnzymEquations(i), nullptr))
+            ActivateSettings(m_enzyme[i]);
+}
+
+void TChartSettingsGroups::ActivateSettings(TCurveController* controller)
+{
+    // Detached while the flag is still off, the groups keep their stored values; registered again with it on,
+    // the chart shows them, and what is collected from now on is the chart's.
+    ISettingsManager* settings = GetSettingsManager();
+    const QString run = CurrentRun();
+    std::vector<TGroup> groups;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->second.Run != run || it->second.Group.Entry.Controller != controller) {
+            ++it;
+            continue;
+        }
+        settings->DetachObject(it->first, it->second.FullOldId);
+        groups.push_back(std::move(it->second.Group));
+        it = m_entries.erase(it);
+    }
+    controller->SettingsActive = true;
+    for (const TGroup& group : groups)
+        RegisterGroup(group.Id, group.ObjectClass, group.Names, group.Entry, group.OldId);
+}
+
+QString TChartSettingsGroups::CurrentRun()
+{
+    ISettingsManager* settings = GetSettingsManager();
+    return settings ? settings->GetScopeId(stTestrun).ID1 : QString();
+}
+
 bool TChartSettingsGroups::RegisterGroup(
     QString id, const QString& objectClass, const std::vector<const char*>& names, const TEntry& entry, QString oldId)
 {
@@ -287,15 +366,31 @@ bool TChartSettingsGroups::RegisterGroup(
     if (!settings)
         return false;
     const TIDString scopeId = settings->GetScopeId(stTestrun);
-    if (scopeId.ID1.isEmpty())
+    if (scopeId.ID1.isEmpty() || !scopeShowsCurrentChain(scopeId))
         return false;
+    TGroup group {id, oldId, objectClass, names, entry};
     AddTestRunIdSuffix(id, scopeId);
     if (!oldId.isEmpty())
         AddTestRunIdSuffix(oldId, scopeId);
+    // A chart object stands for one group: one it stood for before (of another run, or under another id) lets go.
+    if (entry.Axis || entry.Series) {
+        std::vector<std::pair<QString, QString>> others;
+        for (const auto& [full, registered] : m_entries)
+            if (full != id
+                && ((entry.Axis && registered.Group.Entry.Axis == entry.Axis)
+                    || (entry.Series && registered.Group.Entry.Series == entry.Series)))
+                others.emplace_back(full, registered.FullOldId);
+        for (const auto& [full, fullOld] : others) {
+            settings->DetachObject(full, fullOld);
+            m_entries.erase(full);
+        }
+    }
+    if (const auto parked = m_parked.find(scopeId.ID1); parked != m_parked.end())
+        std::erase_if(parked->second, [&group](const TGroup& p) { return p.Id == group.Id; });
     TSettingDescriptions descriptions;
     for (const char* name : names)
         descriptions.push_back({QString::fromLatin1(name), stTestrun, scopeId, true});
-    m_entries[id] = entry;
+    m_entries[id] = {scopeId.ID1, oldId, std::move(group)};
     // Callbacks of an object registered before keep working: they look the entry up by id.
     settings->RegisterSettingsObj(
         this, id, objectClass, [this, id](const TSVArray& values) { Restore(id, values); },
@@ -316,6 +411,76 @@ void TChartSettingsGroups::Detach(const QString& id, const QString& oldId)
         AddTestRunIdSuffix(fullOld, scopeId);
     settings->DetachObject(full, fullOld);
     m_entries.erase(full);
+}
+
+void TChartSettingsGroups::DetachObject(const TAxisReference* axis, const TChartSeries* series)
+{
+    ++m_chartObjects;
+    ISettingsManager* settings = GetSettingsManager();
+    if (!settings || (!axis && !series))
+        return;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const TEntry& entry = it->second.Group.Entry;
+        if ((axis && entry.Axis == axis) || (series && entry.Series == series)) {
+            settings->DetachObject(it->first, it->second.FullOldId);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TChartSettingsGroups::LeaveRun(const QString& run)
+{
+    ISettingsManager* settings = GetSettingsManager();
+    if (!settings || run.isEmpty())
+        return;
+    std::vector<TGroup> parked;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->second.Run != run) {
+            ++it;
+            continue;
+        }
+        settings->DetachObject(it->first, it->second.FullOldId);
+        parked.push_back(std::move(it->second.Group));
+        it = m_entries.erase(it);
+    }
+    m_parked[run] = std::move(parked);
+    m_parkedAt[run] = m_chartObjects;
+}
+
+void TChartSettingsGroups::ResumeRun(const QString& run)
+{
+    const auto found = m_parked.find(run);
+    if (found == m_parked.end())
+        return;
+    const std::vector<TGroup> parked = std::move(found->second);
+    const bool objectsKept = m_parkedAt[run] == m_chartObjects;
+    m_parked.erase(found);
+    m_parkedAt.erase(run);
+    for (const TGroup& group : parked) {
+        const TEntry& entry = group.Entry;
+        bool alive = false;
+        switch (entry.Kind) {
+        case TKind::Options:
+        case TKind::Comments:
+            alive = IsOurs(entry.Controller);
+            break;
+        case TKind::Legend:
+            alive = !entry.Chart.isNull();
+            break;
+        case TKind::Axis:
+            alive = objectsKept && LiveAxis(entry);
+            break;
+        case TKind::Curve:
+        case TKind::Surface:
+        case TKind::Line:
+            alive = objectsKept && !entry.Series.isNull();
+            break;
+        }
+        if (alive)
+            RegisterGroup(group.Id, group.ObjectClass, group.Names, entry, group.OldId);
+    }
 }
 
 void TChartSettingsGroups::RegisterOptions(
@@ -386,6 +551,7 @@ void TChartSettingsGroups::UnregisterLegend(const QString& legendName)
 
 void TChartSettingsGroups::RegisterChromaticLineSettings(TChartSeries* line, int32_t lineNumber)
 {
+    ++m_chartObjects;
     if (!line)
         return;
     TEntry entry;
@@ -397,6 +563,7 @@ void TChartSettingsGroups::RegisterChromaticLineSettings(TChartSeries* line, int
 
 void TChartSettingsGroups::UnregisterChromaticLine(int32_t lineNumber)
 {
+    ++m_chartObjects;
     Detach(QStringLiteral("ChromaticLine") + QString::number(lineNumber), QString());
 }
 
@@ -408,6 +575,7 @@ void TChartSettingsGroups::RemoveChromaticLineSettings(int32_t lineNumber)
 
 void TChartSettingsGroups::RegisterAxis(TAxisReference* axis, const QString& id, const QString& objectClass)
 {
+    ++m_chartObjects;
     TEntry entry;
     entry.Kind = TKind::Axis;
     entry.Axis = axis;
@@ -437,6 +605,7 @@ void TChartSettingsGroups::RegisterSpectrumAxis(TAxisReference* axis, bool horiz
 
 void TChartSettingsGroups::RegisterStandardsAxis(TAxisReference* axis, bool horizontal)
 {
+    FollowChain();
     if (axis && axis->Axis) {
         const QString id = GroupAxisId(QStringLiteral("StandardsCurve"), keyOf(axis), horizontal, QString());
         RegisterAxis(axis, id, id + QStringLiteral("Axis"));
@@ -445,6 +614,7 @@ void TChartSettingsGroups::RegisterStandardsAxis(TAxisReference* axis, bool hori
 
 void TChartSettingsGroups::RegisterSaturationAxis(TAxisReference* axis, bool horizontal, const QString& groupText)
 {
+    FollowChain();
     if (axis && axis->Axis) {
         const QString id = GroupAxisId(QStringLiteral("SaturationCurve"), keyOf(axis), horizontal, groupText);
         RegisterAxis(axis, id, id + QStringLiteral("Axis"));
@@ -457,6 +627,7 @@ void TChartSettingsGroups::UnregisterAxis(TAxisReference* axis, bool horizontal,
         const QString id = BandAxisId(prefix, keyOf(axis), horizontal);
         Detach(id, id);
     }
+    DetachObject(axis, nullptr);
 }
 
 void TChartSettingsGroups::UnregisterGroupAxis(
@@ -466,11 +637,13 @@ void TChartSettingsGroups::UnregisterGroupAxis(
         const QString id = GroupAxisId(prefix, keyOf(axis), horizontal, groupText);
         Detach(id, id);
     }
+    DetachObject(axis, nullptr);
 }
 
 void TChartSettingsGroups::RegisterSeries(TChartSeries* series, TKind kind, TCurveController* controller,
     const QString& objectClass, const QString& id, const std::optional<QString>& group)
 {
+    ++m_chartObjects;
     if (!series)
         return;
     TEntry entry;
@@ -503,11 +676,13 @@ void TChartSettingsGroups::RegisterSurfaceSettings(TChartSeries* series, const Q
 
 void TChartSettingsGroups::RegisterStandardsSeries(TChartSeries* series, const QString& name, const QString& groupText)
 {
+    FollowChain();
     RegisterSeries(series, TKind::Curve, m_standards, QStringLiteral("StandardsCurve"), name, groupText);
 }
 
 void TChartSettingsGroups::RegisterSaturationSeries(TChartSeries* series, const QString& name, const QString& groupText)
 {
+    FollowChain();
     // Enzyme-kinetic curves follow the standard curve controller's flag and colour handling.
     RegisterSeries(series, TKind::Curve, m_standards, QStringLiteral("SaturationCurve"), name, groupText);
 }
@@ -515,10 +690,13 @@ void TChartSettingsGroups::RegisterSaturationSeries(TChartSeries* series, const 
 void TChartSettingsGroups::UnregisterSeries(
     TChartSeries* series, const QString& id, const std::optional<QString>& group)
 {
-    if (!series)
+    if (!series) {
+        ++m_chartObjects;
         return;
+    }
     const TSeriesIds ids = SeriesGroupIds(id, series->Title(), group);
     Detach(ids.Id, ids.OldId);
+    DetachObject(nullptr, series);
 }
 
 void TChartSettingsGroups::UnregisterSeries(TChartSeries* series, const QString& id)
@@ -546,7 +724,7 @@ void TChartSettingsGroups::Collect(const QString& id, TSVArray& values)
     const auto found = m_entries.find(id);
     if (found == m_entries.end())
         return;
-    const TEntry& entry = found->second;
+    const TEntry& entry = found->second.Group.Entry;
     switch (entry.Kind) {
     case TKind::Options:
         if (entry.Controller && entry.Controller->SettingsActive)
@@ -582,12 +760,17 @@ void TChartSettingsGroups::Collect(const QString& id, TSVArray& values)
     }
 }
 
-void TChartSettingsGroups::Restore(const QString& id, const TSVArray& values)
+void TChartSettingsGroups::Restore(const QString& id, const TSVArray& given)
 {
     const auto found = m_entries.find(id);
     if (found == m_entries.end())
         return;
-    const TEntry entry = found->second;
+    // A value never collected nor stored says nothing: applied, it would read as false or 0.
+    TSVArray values;
+    for (const TSettingValue& v : given)
+        if (v.Value.isValid())
+            values.push_back(v);
+    const TEntry entry = found->second.Group.Entry;
     switch (entry.Kind) {
     case TKind::Options:
         if (entry.Controller && entry.Controller->SettingsActive)

@@ -7,6 +7,11 @@
 // Every group is registered with this object as its owner; its callbacks look the group's object up by id and
 // check that it is still there (a series by QPointer, an axis among its controller's references), so a callback
 // never reaches an object that is gone.
+//
+// The charts are shared by all open runs, the groups are each run's own: a group is bound to a chart object only
+// while the chart shows its run. Leaving a run detaches its groups with what its charts show (they are saved as
+// such, shown or not); a chart object belongs to one group at a time; and nothing registers under a run whose
+// chain is not the current one (a chart filled or reset for one run while the scope still names another).
 
 #include "settings/KivoMainSettings.h"
 
@@ -78,11 +83,38 @@ private:
         TAxisReference* Axis = nullptr;
         QPointer<TChartSeries> Series;
     };
-    // Registers under the id (and old id) with the test-run suffix; false while the scope is closed.
+    // What a registration needs, kept to register a group again.
+    struct TGroup {
+        QString Id; // without the test-run suffix
+        QString OldId;
+        QString ObjectClass;
+        std::vector<const char*> Names;
+        TEntry Entry;
+    };
+    struct TRegistered {
+        QString Run; // ID1 of the test-run scope it was registered in
+        QString FullOldId;
+        TGroup Group;
+    };
+    // Registers under the id (and old id) with the test-run suffix; false while the scope is closed or the
+    // current chain is not the scope's run.
     bool RegisterGroup(QString id, const QString& objectClass, const std::vector<const char*>& names,
         const TEntry& entry, QString oldId = QString());
     // Detaches the group (collecting it first) and forgets its entry.
     void Detach(const QString& id, const QString& oldId);
+    // Detaches every group bound to the axis or series, under whichever run it was registered.
+    void DetachObject(const TAxisReference* axis, const TChartSeries* series);
+    // The run's groups detached with their present values, kept to be bound again while the charts stay as they are.
+    void LeaveRun(const QString& run);
+    // The groups parked when the run was left, bound again: the options, legends and comments always (their owners
+    // live as long as the window), axes and curves only when no chart object came or went since.
+    void ResumeRun(const QString& run);
+    // A standard curve or enzyme-kinetic calculation made after the run was registered: its chart's groups take
+    // part from now on, with the values stored for them.
+    void FollowChain();
+    void ActivateSettings(TCurveController* controller);
+    // The scope's run; empty while it is closed.
+    static QString CurrentRun();
     void RegisterAxis(TAxisReference* axis, const QString& id, const QString& objectClass);
     void RegisterSeries(TChartSeries* series, TKind kind, TCurveController* controller, const QString& objectClass,
         const QString& id, const std::optional<QString>& group);
@@ -100,7 +132,10 @@ private:
     TCurveController* m_spectrum = nullptr;
     TCurveController* m_standards = nullptr;
     std::vector<TCurveController*> m_enzyme;
-    std::map<QString, TEntry> m_entries; // by full id
+    std::map<QString, TRegistered> m_entries; // by full id
+    std::map<QString, std::vector<TGroup>> m_parked; // by run
+    std::map<QString, quint64> m_parkedAt; // the chart objects' version when the run was left
+    quint64 m_chartObjects = 0; // counts every axis and curve that came or went
     TKivoFormSettings* m_registry = nullptr;
     TScopedInstall<IChartSettingsRegistry> m_install;
 };

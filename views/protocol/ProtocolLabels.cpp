@@ -5,6 +5,7 @@
 #include "core/formats/NumberFormats.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/rules/ParameterList.h"
+#include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRun.h"
 #include "model/Parameter.h"
 #include "model/PlateLayout.h"
@@ -229,6 +230,8 @@ bool IsCommentLocked(const TParameterList* parameters)
 {
     if (!parameters)
         return false;
+    if (!UserMayChange(TRunChange::Comment))
+        return true;
     QString signatures;
     if (parameters->GetStringValue(SP_Signatures, 0, signatures) && !signatures.trimmed().isEmpty())
         return true;

@@ -50,7 +50,7 @@ QString GetReaderTypeCode(const TParameterList* parameters);
 // well's injection of that pump against the injection at the same position in the other wells.
 bool IsIndividualVolume(int pumpIndex);
 // The comment of the shown run cannot be edited: the run is signed (SP_Signatures not empty) or was opened
-// read-only.
+// read-only, or the user may not change comments.
 bool IsCommentLocked(const TParameterList* parameters);
 
 namespace ProtocolLabels {

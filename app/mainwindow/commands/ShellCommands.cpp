@@ -124,7 +124,8 @@ bool TShellCommands::SignTestRunClick()
 
 void TShellCommands::SaveTestRunSettingsClick(bool fromUser)
 {
-    if (CurrentTestRun() < 0)
+    if (CurrentTestRun() < 0
+        || (fromUser && !CheckUserMayChange(TRunChange::SettingsSave, QStringLiteral("Save Test Run Settings"))))
         return;
     // Empty: the user's save with the default entry for changed settings.
     SaveSettings(fromUser ? QString() : QStringLiteral("no"));

@@ -1,6 +1,7 @@
 #include "app/mainwindow/pages/ParameterPages.h"
 
 #include "app/mainwindow/pages/PageSwitch.h"
+#include "data/testruns/BusinessLayerInterface.h"
 #include "engine/ProcessChain.h"
 #include "views/ViewsFactory.h"
 
@@ -40,7 +41,7 @@ IParamViewController& TParameterPages::HiddenParameters()
 void TParameterPages::CommentChanged(const QString& text)
 {
     TProcessChain* chain = m_hooks.CurrentChain ? m_hooks.CurrentChain() : nullptr;
-    if (!chain || !chain->IsReady())
+    if (!chain || !chain->IsReady() || !CheckUserMayChange(TRunChange::Comment, QStringLiteral("Test Run Comment")))
         return;
     // Typing into the page never raises; a comment the run refuses is simply not taken.
     try {

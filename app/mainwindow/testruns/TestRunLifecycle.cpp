@@ -400,6 +400,14 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
 
     const int32_t applied = GetSettingsFactory()->GetTemplateManager().ApplyTemplateOnOpen(
         testName, stTestrun, id, state.CurrentMeasType, state.IsKineticRun, true);
+    // For a user whose settings are not kept nothing made here is stored (a template the template manager wrote
+    // into the run's settings stands all the same): the run's trail records only what stands.
+    const bool kept = UserMayChange(TRunChange::SettingsSave);
+    const bool stands = kept || applied == MethodTemplateApplied || applied == ProtocolTemplateApplied;
+    const auto record = [&](const QString& text) {
+        if (stands)
+            WriteAudit(text, testRunNo, chain);
+    };
     switch (applied) {
     case StoredSettings:
         // The backup holds the trail as stored and the signatures, as every other writer of it keeps them.
@@ -407,16 +415,16 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
             WriteAuditTrailBackup({business->ReadAuditTrail(testRunNo), chain->GetSignatures()}, testRunNo);
         break;
     case MethodTemplateApplied:
-        WriteAudit(QStringLiteral("No settings available: Assigned method template."), testRunNo, chain);
+        record(QStringLiteral("No settings available: Assigned method template."));
         break;
     case ProtocolTemplateApplied:
-        WriteAudit(QStringLiteral("No settings available: Assigned protocol template."), testRunNo, chain);
+        record(QStringLiteral("No settings available: Assigned protocol template."));
         break;
     case ReaderEvaluation:
-        WriteAudit(QStringLiteral("Opening of old test run: Created settings from excel settings."), testRunNo, chain);
+        record(QStringLiteral("Opening of old test run: Created settings from excel settings."));
         break;
     default:
-        WriteAudit(QStringLiteral("No settings available: Initialized settings."), testRunNo, chain);
+        record(QStringLiteral("No settings available: Initialized settings."));
         break;
     }
     if (applied != StoredSettings)
@@ -452,7 +460,7 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
     m_pages.RefreshLegends();
     m_commands.UpdateTemplateMenu();
     // Settings just made are kept at once, without an audit entry of their own.
-    if (settings && applied != StoredSettings && applied != ProtocolTemplateApplied)
+    if (settings && kept && applied != StoredSettings && applied != ProtocolTemplateApplied)
         settings->SaveTestRunSettings(QStringLiteral("no"));
 }
 

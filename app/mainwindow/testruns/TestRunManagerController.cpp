@@ -283,9 +283,7 @@ bool TTestRunManagerController::CheckSelection(bool single)
 
 bool TTestRunManagerController::AllowedToChange() const
 {
-    const IUserManager* users = GetUserManager();
-    const TUser* user = users ? users->GetUser() : nullptr;
-    return user && !user->IsExecuteOnly();
+    return UserMayChange(TRunChange::Delete);
 }
 
 bool TTestRunManagerController::IsOpen(int32_t testRunNo) const
@@ -364,7 +362,8 @@ void TTestRunManagerController::ExportSelected()
 
 void TTestRunManagerController::CopyOrExportSelected(bool copy)
 {
-    if (!m_runs || !CheckSelection(false))
+    if (!m_runs || !CheckUserMayChange(copy ? TRunChange::Copy : TRunChange::Export, kManageCaption, this)
+        || !CheckSelection(false))
         return;
     const TIArray numbers = SelectedTestRuns();
     SetBusy(true);
@@ -391,7 +390,7 @@ void TTestRunManagerController::ImportDone(bool imported, const TIArray& numbers
 
 void TTestRunManagerController::Import()
 {
-    if (!m_runs)
+    if (!m_runs || !CheckUserMayChange(TRunChange::Import, QStringLiteral("Import Test Runs"), this))
         return;
     if (m_view && m_model.rowCount() > 0)
         m_view->SelectRows({0});
@@ -429,7 +428,8 @@ void TTestRunManagerController::DropFiles(const QList<QUrl>& urls)
 
 void TTestRunManagerController::DeleteSelected()
 {
-    if (!m_runs || !CheckSelection(false))
+    if (!m_runs || !CheckUserMayChange(TRunChange::Delete, QStringLiteral("Delete Test Run(s)"), this)
+        || !CheckSelection(false))
         return;
     const TIArray numbers = SelectedTestRuns();
     const int count = int(numbers.size());
@@ -470,7 +470,7 @@ void TTestRunManagerController::DeleteSelected()
 
 void TTestRunManagerController::MergeSelected(uint8_t kind)
 {
-    if (!m_runs || !CheckSelection(false))
+    if (!m_runs || !CheckUserMayChange(TRunChange::Merge, kMergeCaption, this) || !CheckSelection(false))
         return;
     const std::vector<int> rows = m_view->SelectedRows();
     if (rows.size() != 2) {
@@ -525,7 +525,8 @@ void TTestRunManagerController::MergeSelected(uint8_t kind)
 
 void TTestRunManagerController::ResetSelectedSettings()
 {
-    if (!CheckSelection(false))
+    if (!CheckUserMayChange(TRunChange::ResetSettings, QStringLiteral("Reset Settings and Layout"), this)
+        || !CheckSelection(false))
         return;
     const std::vector<int> rows = m_view->SelectedRows();
     const int count = int(rows.size());
@@ -573,7 +574,7 @@ void TTestRunManagerController::ResetSelectedSettings()
 
 void TTestRunManagerController::AssignLayout()
 {
-    if (!m_view)
+    if (!m_view || !CheckUserMayChange(TRunChange::AssignLayout, QStringLiteral("Assign Layout"), this))
         return;
     TIArray numbers;
     std::vector<TAssignRun> named;

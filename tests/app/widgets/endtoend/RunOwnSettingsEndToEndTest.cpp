@@ -1,0 +1,249 @@
+// Each open run's chart settings are saved from that run's own state through the real main window on copies of the
+// generated installation: runs left for another one, saved by Close All > Save All without being shown again, come
+// back as they were shown, their stored documents hold their own chart objects only, and a template made from a
+// run that was left and made current again carries that run's axes.
+#include "app/mainwindow/commands/CalcCommandStates.h"
+#include "calcdialogs/widgets/StdCurveWizardDialog.h"
+#include "charts/widgets/CurveController.h"
+#include "charts/widgets/plot/Chart.h"
+#include "core/GlobalPaths.h"
+#include "core/XmlValues.h"
+#include "settings/templates/Templates.h"
+#include "settings/widgets/TemplateDialogs.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/app/widgets/StoredRunSettings.h"
+#include "tests/support/gui/WidgetShots.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// What a chart's first value axis shows.
+struct AxisState {
+    bool Exists = false;
+    bool Visible = false;
+    bool Automatic = false;
+    double Minimum = 0;
+    double Maximum = 0;
+};
+
+AxisState firstValueAxis(TCurveController& chart)
+{
+    AxisState state;
+    if (chart.Axes.empty() || !chart.Axes.front()->Axis)
+        return state;
+    TChartAxis* axis = chart.Axes.front()->Axis;
+    state.Exists = true;
+    state.Visible = axis->Visible();
+    state.Automatic = axis->Scale().Automatic;
+    axis->GetRange(state.Minimum, state.Maximum);
+    return state;
+}
+
+void expectSameAxis(const AxisState& shown, const AxisState& now)
+{
+    ASSERT_TRUE(now.Exists);
+    EXPECT_EQ(now.Visible, shown.Visible);
+    EXPECT_EQ(now.Automatic, shown.Automatic);
+    EXPECT_NEAR(now.Minimum, shown.Minimum, 1e-9);
+    EXPECT_NEAR(now.Maximum, shown.Maximum, 1e-9);
+}
+
+// The standard-curve wizard run with a 4-parameter fit on the current run.
+bool wizardWithFourParameterFit(MainWindowOnRun& f)
+{
+    if (!f.Trigger(TestRunCommand::Wizard))
+        return false;
+    TStdCurveWizardDialog* wizard = nullptr;
+    const auto shown = [&wizard] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<TStdCurveWizardDialog*>(top); candidate && candidate->isVisible())
+                wizard = candidate;
+        return wizard != nullptr;
+    };
+    if (!QTest::qWaitFor(shown, 5000))
+        return false;
+    auto* method = wizard->findChild<QComboBox*>(QStringLiteral("CBStdMethod"));
+    const int fit = method ? method->findText(QStringLiteral("4-Parameter fit")) : -1;
+    if (fit < 0)
+        return false;
+    method->setCurrentIndex(fit);
+    QTest::mouseClick(wizard->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    return f.LastOf(tpStandardsCalculation) != nullptr;
+}
+
+void showPage(MainWindowOnRun& f, int page)
+{
+    f.form->WorkingPages()->setCurrentIndex(page);
+    QApplication::processEvents();
+}
+
+bool load(MainWindowOnRun& f, int32_t run)
+{
+    const bool loaded = f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {run}, false).Loaded == 1;
+    QApplication::processEvents();
+    return loaded;
+}
+
+// Close All Test Runs, answered Save All.
+bool closeAllSavingAll(MainWindowOnRun& f)
+{
+    f.program.Boxes.EnqueueButton(1);
+    if (!f.Trigger(CalcCommand::CloseAll))
+        return false;
+    return GetEngineProcessManager()->GetChainCount() == 0;
+}
+
+// The stored document's text of a run, empty without one.
+QString storedText(int32_t run)
+{
+    const std::optional<QStringList> lines = GetKivoFormSettings()->GetTestRunSettingsText(QString::number(run));
+    return lines ? lines->join(QLatin1Char('\n')) : QString();
+}
+
+// The ids of the stored groups whose id starts with the prefix.
+QStringList storedIdsStartingWith(int32_t run, const QString& prefix)
+{
+    pugi::xml_document document;
+    QStringList ids;
+    if (!LoadStoredRunSettings(run, document))
+        return ids;
+    for (const pugi::xpath_node& found : document.select_nodes("//Object")) {
+        const QString id = QString::fromUtf8(found.node().attribute("ID").value());
+        if (id.startsWith(prefix))
+            ids << id;
+    }
+    return ids;
+}
+
+} // namespace
+
+// Run 1 gets a 4-parameter standard curve from the wizard, run 2 (with its enzyme kinetics) is opened over it and
+// both are saved by Close All > Save All: run 1's standard curve page shows its Y axis, curves and error bars as
+// before, and its document holds none of run 2's enzyme chart objects.
+TEST(RunOwnSettingsEndToEnd, AStandardCurveRunLeftForAnotherIsSavedAsItWasShown)
+{
+    MainWindowOnRun f({2});
+    ASSERT_TRUE(f.Ready());
+    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::EnzymKinCalc));
+    ChooseEntryByKeys(f.Find<QComboBox>("CBEnzymKinMethod"), 0);
+    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
+    ASSERT_NE(f.LastOf(tpEnzymKinetic), nullptr) << f.LastBox();
+    ASSERT_TRUE(f.CloseDialog());
+    ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
+
+    ASSERT_TRUE(load(f, 1));
+    ASSERT_TRUE(wizardWithFourParameterFit(f)) << f.LastBox();
+    showPage(f, TPageIndex::Standards);
+    auto* standards = dynamic_cast<TCurveController*>(f.form->PageChart(TPageIndex::Standards));
+    auto* errorBars = f.form->findChild<QCheckBox*>(QStringLiteral("CBErrorBars"));
+    ASSERT_TRUE(standards && errorBars);
+    const AxisState shown = firstValueAxis(*standards);
+    ASSERT_TRUE(shown.Exists && shown.Visible);
+    ASSERT_GT(shown.Maximum, shown.Minimum);
+    const size_t curves = standards->GetChart()->SeriesList().size();
+    ASSERT_GE(curves, 2u) << "standards and their fitted curve";
+    const bool errorBarsShown = errorBars->isChecked();
+
+    ASSERT_TRUE(load(f, 2));
+    showPage(f, TPageIndex::Enzyme);
+    ASSERT_TRUE(closeAllSavingAll(f)) << f.LastBox();
+
+    const QString run1 = storedText(1);
+    EXPECT_FALSE(run1.contains(QStringLiteral("Vmax"))) << "run 2's enzyme curves are not run 1's";
+    EXPECT_TRUE(storedIdsStartingWith(1, QStringLiteral("Michaelis-Menten fit#")).isEmpty());
+    const QStringList axis = StoredGroup(1, QStringLiteral("StandardsCurveLeftYOD4_1"));
+    EXPECT_TRUE(axis.contains(QStringLiteral("Visible=True"))) << axis.join(' ').toStdString();
+    EXPECT_FALSE(axis.contains(QStringLiteral("MaxVal=0"))) << axis.join(' ').toStdString();
+
+    ASSERT_TRUE(load(f, 1));
+    showPage(f, TPageIndex::Standards);
+    expectSameAxis(shown, firstValueAxis(*standards));
+    EXPECT_EQ(standards->GetChart()->SeriesList().size(), curves);
+    EXPECT_EQ(errorBars->isChecked(), errorBarsShown);
+}
+
+// Run 2's signal axis set by hand, run 9 opened over it with its own signal curves, both saved by Close All > Save
+// All while run 9 shows its curves: run 2 opened again shows its axis, and a template made from it carries the axis; so
+// does one made from run 2 made current again by a click on its node after run 9 showed its curves.
+TEST(RunOwnSettingsEndToEnd, ASignalAxisOfARunLeftGoesIntoItsSettingsAndItsTemplates)
+{
+    MainWindowOnRun f({2});
+    ASSERT_TRUE(f.Ready());
+    auto* signal = dynamic_cast<TCurveController*>(f.form->PageChart(TPageIndex::Signal));
+    ASSERT_NE(signal, nullptr);
+    const auto setAxis = [&] {
+        TChartAxis* axis = signal->Axes.front()->Axis;
+        double minimum = 0;
+        double maximum = 0;
+        axis->GetRange(minimum, maximum);
+        axis->SetAutomatic(false);
+        axis->SetAutomaticMaximum(false);
+        axis->SetMinMax(minimum, maximum * 3);
+        return maximum * 3;
+    };
+    const auto shownMaximum = [&] {
+        double minimum = 0;
+        double maximum = 0;
+        signal->Axes.front()->Axis->GetRange(minimum, maximum);
+        return maximum;
+    };
+    // A template made from the current run: the maximum its signal value axis stores.
+    const auto templateMaximum = [&](const QString& name) {
+        if (!f.Trigger(TestRunCommand::CreateTemplate))
+            return -1.0;
+        QPointer<TOpenOrSaveTemplateDialog> create = OpenOrSaveTemplateDialog();
+        if (create.isNull() || !QTest::qWaitForWindowExposed(create.data()))
+            return -1.0;
+        create->NameEdit()->selectAll();
+        QTest::keyClicks(create->NameEdit(), name);
+        QTest::mouseClick(create->ConfirmButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return create.isNull() || !create->isVisible(); }, 5000))
+            return -1.0;
+        const std::unique_ptr<TTemplateXMLFile> made
+            = TTemplateManager::LoadTemplateFile(name, true, false, UserTemplateDBName);
+        if (!made)
+            return -1.0;
+        for (const auto& object : made->Objects)
+            if (object->ID.startsWith(QStringLiteral("SignalCurveLeftY")))
+                for (const TAttribute& attribute : object->Attributes)
+                    if (attribute.Name == QLatin1String("MaxVal"))
+                        return XMLStrToFloatOrZero(attribute.Value);
+        return -1.0;
+    };
+
+    ASSERT_GE(f.FillSignalChart(), 2);
+    const double maximum2 = setAxis();
+    showPage(f, TPageIndex::Plate);
+    ASSERT_TRUE(load(f, 9));
+    ASSERT_GE(f.FillSignalChart(), 1);
+    ASSERT_TRUE(closeAllSavingAll(f)) << f.LastBox();
+    ASSERT_TRUE(load(f, 2));
+    ASSERT_GE(f.FillSignalChart(), 2);
+    EXPECT_NEAR(shownMaximum(), maximum2, maximum2 * 1e-9);
+    EXPECT_TRUE(signal->Axes.front()->Axis->Visible());
+    EXPECT_NEAR(templateMaximum(QStringLiteral("Run 2 opened again")), maximum2, maximum2 * 1e-9);
+
+    showPage(f, TPageIndex::Plate);
+    const int32_t run2Chain = f.Chain()->GetChainID();
+    ASSERT_TRUE(load(f, 9));
+    ASSERT_GE(f.FillSignalChart(), 1);
+    showPage(f, TPageIndex::Plate);
+    ASSERT_TRUE(f.ClickNode(f.Workflow().GetDataSource()->GetTestRunNode(run2Chain)));
+    ASSERT_EQ(f.Chain()->GetRawDataTestRunID(), 2);
+    EXPECT_NEAR(templateMaximum(QStringLiteral("Run 2 made current again")), maximum2, maximum2 * 1e-9);
+}
