@@ -91,7 +91,11 @@ public:
         Calls << QStringLiteral("import ") + files.join(',');
         return false;
     }
-    bool ImportTestRuns(TIArray&, const QStringList*) override { return false; }
+    bool ImportTestRuns(TIArray&, const QStringList*) override
+    {
+        Calls << QStringLiteral("import");
+        return false;
+    }
     bool IsLargeTestRun(int32_t) override { return false; }
     bool HasSignatures(int32_t) override { return false; }
     int MergeTestruns(int32_t first, int32_t second, uint8_t& state, uint8_t kind) override
@@ -319,6 +323,57 @@ TEST(TestRunManagerController, EveryMergeStateHasItsText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MergeStateText(c.state, c.kind, 2, 10), c.text) << int(c.state);
+}
+
+// The commands called as the keys, buttons and pop-up menu call them, also where the window greys them: an
+// execute-only user gets one box that names the change and the manager is not asked; a user with full rights
+// reaches it. Export stays open to both.
+TEST(TestRunManagerController, TheCommandsAnExecuteOnlyUserMayNotMakeAreRefusedBeforeTheManager)
+{
+    const struct {
+        const char* What;
+        std::function<void(TTestRunManagerController&)> Command;
+        const char* Refused; // nil: allowed to an execute-only user
+        const char* Reaches; // the manager's call for a user with full rights; nil: none to check
+    } cases[] = {
+        {"delete", [](TTestRunManagerController& c) { c.DeleteSelected(); }, "test runs can not be deleted",
+            "delete 1"},
+        {"import", [](TTestRunManagerController& c) { c.Import(); }, "test runs can not be imported", "import"},
+        {"copy", [](TTestRunManagerController& c) { c.CopySelected(); }, "test runs can not be copied", "copy 2"},
+        {"merge", [](TTestRunManagerController& c) { c.MergeSelected(0); }, "test runs can not be merged",
+            "merge 1 2 kind 0"},
+        {"reset", [](TTestRunManagerController& c) { c.ResetSelectedSettings(); }, "test run settings can not be reset",
+            nullptr},
+        {"assign layout", [](TTestRunManagerController& c) { c.AssignLayout(); },
+            "layouts can not be assigned to test runs", nullptr},
+        {"export", [](TTestRunManagerController& c) { c.ExportSelected(); }, nullptr, "export 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const bool executeOnly : {true, false}) {
+            SCOPED_TRACE(executeOnly);
+            ManagerWindow window({listRow(1), listRow(2)}, executeOnly);
+            window.Select({1, 2});
+            window.runs.Calls.clear();
+            for (int i = 0; i < 3; ++i)
+                window.boxes.EnqueueButton(1);
+            c.Command(window.controller);
+            const QStringList boxes = window.BoxTexts();
+            if (executeOnly && c.Refused) {
+                EXPECT_EQ(boxes,
+                    QStringList {QStringLiteral("User Operator1 has limited rights (read only): %1!")
+                                     .arg(QLatin1String(c.Refused))});
+                EXPECT_TRUE(window.runs.Calls.isEmpty()) << window.runs.Calls.join(',').toStdString();
+                continue;
+            }
+            for (const QString& box : boxes)
+                EXPECT_FALSE(box.contains(QStringLiteral("limited rights"))) << box.toStdString();
+            if (c.Reaches) {
+                EXPECT_TRUE(window.runs.Calls.contains(QString::fromLatin1(c.Reaches)))
+                    << window.runs.Calls.join(',').toStdString();
+            }
+        }
+    }
 }
 
 TEST(TestRunManagerController, SixDeletedRunsAreCountedInTheBoxFiveAreNot)
