@@ -302,6 +302,18 @@ void TKivoFormSettings::SaveTestRunSettings(const QString& historyText)
     settings->SaveScopeValues(stTestrun, id, false, historyText);
 }
 
+void TKivoFormSettings::ProgramViewChange(const std::function<void()>& change)
+{
+    ISettingsManager* settings = manager();
+    const QStringList before = settings ? settings->ChangedObjects(stTestrun) : QStringList();
+    change();
+    if (!settings)
+        return;
+    for (const QString& id : settings->ChangedObjects(stTestrun))
+        if (!before.contains(id))
+            settings->AcceptObjectValues(stTestrun, id);
+}
+
 void TKivoFormSettings::SaveLayoutAssignment(int32_t testRunNo)
 {
     if (ISettingsManager* settings = manager())

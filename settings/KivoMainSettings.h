@@ -101,6 +101,7 @@ public:
     void UnregisterRangeSettings(int32_t rangeNumber) override;
     void RemoveRangeSettings(int32_t rangeNumber) override { UnregisterRangeSettings(rangeNumber); }
     void RemoveChromaticLineSettings(int32_t lineNumber) override;
+    void ProgramViewChange(const std::function<void()>& change) override;
     void RegisterTableFilterSettings(ITableFilterSettings* table, TSettingsType scope) override;
     void UnregisterTableFilter(ITableFilterSettings* table, TSettingsType scope) override;
 

@@ -85,6 +85,10 @@ public:
     virtual void RemoveNodeSettings(INodeSettings* node) = 0;
     virtual void RemoveRangeSettings(int32_t rangeNumber) = 0;
     virtual void RemoveChromaticLineSettings(int32_t lineNumber) = 0;
+    // Runs a change of the shown run's view that the program makes by itself, not the user (the first curves of an
+    // empty chart page, a choice that has one meaning only): the groups it changes do not make the run count as
+    // changed, unless they were changed before.
+    virtual void ProgramViewChange(const std::function<void()>& change) { change(); }
 };
 // The installed store as the main window's; nullptr while none or another kind is installed.
 IKivoFormSettings* GetKivoFormSettings();

@@ -990,6 +990,16 @@ void TMainController::ChooseFirstCurves(int page)
 
 void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
 {
+    // The curves the program chooses for an empty page and the wells of the curve it selects: the user changed
+    // nothing by looking.
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->ProgramViewChange([&] { FillChartPage(page, blankCorrectedSpectrum); });
+    else
+        FillChartPage(page, blankCorrectedSpectrum);
+}
+
+void TMainController::FillChartPage(int page, bool blankCorrectedSpectrum)
+{
     Q_UNUSED(blankCorrectedSpectrum);
     if (page == TPageIndex::Signal || page == TPageIndex::Spectrum)
         ChooseFirstCurves(page);

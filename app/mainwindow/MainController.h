@@ -291,6 +291,7 @@ private:
     // The signal or spectrum page shown for the first time on a run with nothing chosen: the run's first measured
     // data node and the wells of its first content are chosen, so the page opens on curves.
     void ChooseFirstCurves(int page);
+    void FillChartPage(int page, bool blankCorrectedSpectrum);
     bool RunSettingsCommand(const QString& id);
     // "Axis Settings..." or "Curves Settings..." on the chart of the active page.
     void ShowChartSettings(bool axes);

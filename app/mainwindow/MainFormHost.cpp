@@ -58,9 +58,10 @@ TViewModeControls TMainFormHost::GetViewModeControls() const
     controls.OnlyUsedWells = !m_table.GetShowUnusedWells();
     controls.ShowLegendInHeader = m_table.GetLegendInHeader();
     controls.ShowWellScan = m_main.Refresh().WellScanDisplay();
-    // The boxes' chosen items once they were filled.
+    // The boxes' chosen items once they were filled; a box not shown (a run without spectra) has nothing the user
+    // chose, and keeps the stored item.
     for (const bool plate : {true, false})
-        if (const TSpectrumSelection& box = m_main.Refresh().SpectrumBox(plate); !box.Items.isEmpty())
+        if (const TSpectrumSelection& box = m_main.Refresh().SpectrumBox(plate); !box.Items.isEmpty() && box.Visible)
             (plate ? controls.ShowSpectrumMV : controls.ShowSpectrumTV) = std::max(0, box.ItemIndex);
     bool ok = false;
     const int32_t zoom = GetZoomText().remove(QLatin1Char('%')).trimmed().toInt(&ok);

@@ -145,7 +145,9 @@ public:
 
     // INodeSettings
     QString GetNodeSettingsId() const override;
-    int32_t GetRowValue() const override { return RowIndex; }
+    // A spectrum node without a row holds it as -2, the form a restore gives it: a run saved before the node was
+    // ever given a row does not count as changed when it opens again.
+    int32_t GetRowValue() const override { return RowIndex == -1 && IsSpectrumCaption(Caption) ? -2 : RowIndex; }
     void SetRowValue(int32_t row) override { SetRowIndex(row); }
     bool GetSelected() const override { return Checked; }
     void SetSelected(bool selected) override { Checked = selected; }

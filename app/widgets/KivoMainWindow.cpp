@@ -1039,10 +1039,17 @@ void TKivoMainWindow::BindFitChartPages()
     };
     // A page refills when it is shown.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == wpStandardCurve)
-            m_standardsPage->Refill(false);
-        else if (page == wpEnzymeKinetic)
-            m_enzymePage->Shown();
+        const auto refill = [this, page] {
+            if (page == wpStandardCurve)
+                m_standardsPage->Refill(false);
+            else if (page == wpEnzymeKinetic)
+                m_enzymePage->Shown();
+        };
+        // What a page selects as it refills is the program's doing.
+        if (IKivoFormSettings* settings = GetKivoFormSettings())
+            settings->ProgramViewChange(refill);
+        else
+            refill();
     });
 }
 

@@ -442,18 +442,31 @@ void TSettingsManager::LoadObject(
     if (!defaults.empty() && !object->Detached)
         object->CallApply(defaults);
 
-    if (stored.empty())
-        return;
-    for (TSettingsAttribute* a : selection) {
-        for (const TSettingValue& v : stored) {
-            if (v.Name == a->Name) {
-                a->LoadedValue = v.Value;
-                a->CurrentValue = v.Value;
+    if (!stored.empty()) {
+        for (TSettingsAttribute* a : selection) {
+            for (const TSettingValue& v : stored) {
+                if (v.Name == a->Name) {
+                    a->LoadedValue = v.Value;
+                    a->CurrentValue = v.Value;
+                }
             }
         }
+        if (!object->Detached)
+            object->CallApply(stored);
     }
-    if (!object->Detached)
-        object->CallApply(stored);
+    // A setting neither stored nor given a default counts its changes from what its owner shows as it joins: a
+    // group that appears with a page the user only looked at is not changed by that.
+    if (object->Detached || std::all_of(selection.begin(), selection.end(), [](const TSettingsAttribute* a) {
+            return a->LoadedValue.isValid();
+        }))
+        return;
+    TSVArray values = TSettingsObject::Pairs(selection, &TSettingsAttribute::CurrentValue);
+    object->CallCollectQuietly(values);
+    for (size_t i = 0; i < selection.size(); ++i)
+        if (!selection[i]->LoadedValue.isValid()) {
+            selection[i]->LoadedValue = values[i].Value;
+            selection[i]->CurrentValue = values[i].Value;
+        }
 }
 
 bool TSettingsManager::DetachObject(const QString& id, const QString& altId)
@@ -499,6 +512,27 @@ bool TSettingsManager::IsScopeModified(TSettingsType scope)
         if (object->HasChanged(current, scope))
             return true;
     return false;
+}
+
+QStringList TSettingsManager::ChangedObjects(TSettingsType scope)
+{
+    QStringList ids;
+    const TIDString current = GetScopeId(scope);
+    if (current.ID1.isEmpty())
+        return ids;
+    for (TSettingsObject* object : GetObjectsOfScope(scope, current))
+        if (object->HasChanged(current, scope))
+            ids << object->ID;
+    return ids;
+}
+
+void TSettingsManager::AcceptObjectValues(TSettingsType scope, const QString& id)
+{
+    const TIDString current = GetScopeId(scope);
+    TSettingsObject* object = current.ID1.isEmpty() ? nullptr : FindObject(id, QString());
+    if (!object)
+        return;
+    object->SetLoadedValues(current, scope, object->GetValues(current, scope, false));
 }
 
 void TSettingsManager::AddTestrunComment(const QString& text)

@@ -91,6 +91,19 @@ public:
     virtual void ApplyScopeValues(TSettingsType scope) = 0;
     // Removes the object and its stored entries; false when none has the id.
     virtual bool UnregisterSettingsObj(const QString& id) = 0;
+    // The ids of the objects of the scope's current instance whose values differ from the stored ones.
+    virtual QStringList ChangedObjects(TSettingsType scope)
+    {
+        Q_UNUSED(scope);
+        return {};
+    }
+    // The object's present values (of the scope's current instance) become the ones its changes are counted from,
+    // as after a save; nothing is written.
+    virtual void AcceptObjectValues(TSettingsType scope, const QString& id)
+    {
+        Q_UNUSED(scope);
+        Q_UNUSED(id);
+    }
 };
 
 // What the manager needs of the test runs; the data layer installs it (nothing installed: no run is signed, there
@@ -138,6 +151,8 @@ public:
         const TCollectSettingsProc& collect) override;
     void ApplyScopeValues(TSettingsType scope) override;
     bool UnregisterSettingsObj(const QString& id) override;
+    QStringList ChangedObjects(TSettingsType scope) override;
+    void AcceptObjectValues(TSettingsType scope, const QString& id) override;
 
     // Some object of the scope's current instance holds values that differ from the stored ones.
     bool IsScopeModified(TSettingsType scope);

@@ -1,5 +1,6 @@
 #include "tools/harness/TempDir.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,13 @@ bool CopyGeneratedInstallation(const QString& target, const QString& variant)
     fs::copy(
         source, fs::path(target.toStdString()), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     return !ec;
+}
+
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
 }
 
 } // namespace kivo::test

@@ -34,4 +34,7 @@ QString GeneratedInstallation(const QString& variant = QStringLiteral("base"));
 // the installation is missing or a file cannot be copied.
 bool CopyGeneratedInstallation(const QString& target, const QString& variant = QStringLiteral("base"));
 
+// The SHA-256 of a file's bytes, to tell whether a call left it as it was; empty when it cannot be read.
+QByteArray FileDigest(const QString& path);
+
 } // namespace kivo::test

@@ -8,6 +8,7 @@
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"
+#include "settings/SettingsContracts.h"
 
 #include "core/GlobalGui.h"
 #include "core/formats/NumberFormats.h"
@@ -545,6 +546,15 @@ void TDisplayControls::AlignTableSpectrumSelection()
 }
 
 void TDisplayControls::TableViewShow()
+{
+    // The page's own choices as it shows: the user changed nothing by looking.
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->ProgramViewChange([this] { FillTableView(); });
+    else
+        FillTableView();
+}
+
+void TDisplayControls::FillTableView()
 {
     // A run without spectra (or another run's leftover spectrum display) shows the selected data.
     const bool spectra = !m_refresh.TableBoxShowsSelectedData() && ProgramState().HasSpectra;

@@ -259,6 +259,7 @@ public:
     void PlateCycleChanged();
 
 private:
+    void FillTableView();
     int32_t RowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
     // The mode and the well-scan display set, then the view changed.
     void ChangeView(TPlateViewMode mode, bool wellScan);

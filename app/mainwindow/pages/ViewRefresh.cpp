@@ -15,6 +15,7 @@
 #include "engine/RawDataProcess.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
+#include "settings/SettingsContracts.h"
 #include "views/ViewContracts.h"
 
 #include <algorithm>
@@ -309,11 +310,18 @@ bool TViewRefresh::PageChanging(int32_t newPage, const TPageSwitchFacts& facts)
     const TPageSwitchDecision decision = DecidePageSwitch(newPage, facts);
     if (!decision.Accepted)
         return false;
-    ApplyTreeMode(decision.ChartMode);
-    m_window.ApplyPageSwitch(newPage, decision);
-    m_window.SetWellScanMode(newPage);
-    m_window.UpdateWellCommands();
-    ShowProcessInfo();
+    // What the page's modes select in the tree is the program's doing: the user only changed the page.
+    const auto apply = [&] {
+        ApplyTreeMode(decision.ChartMode);
+        m_window.ApplyPageSwitch(newPage, decision);
+        m_window.SetWellScanMode(newPage);
+        m_window.UpdateWellCommands();
+        ShowProcessInfo();
+    };
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->ProgramViewChange(apply);
+    else
+        apply();
     return true;
 }
 

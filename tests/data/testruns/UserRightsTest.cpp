@@ -4,8 +4,8 @@
 #include "core/users/UserManager.h"
 #include "data/testruns/BusinessLayer.h"
 #include "tests/data/testruns/ReaderOpening.h"
+#include "tests/support/TempDir.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -23,13 +23,6 @@ struct ScopedUser {
     TUserManager users;
     TScopedInstall<IUserManager> install {UserManagerInstance(), &users};
 };
-
-QByteArray fileDigest(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                          : QByteArray();
-}
 
 } // namespace
 
@@ -80,7 +73,7 @@ TEST(UserRights, TheTestRunManagerRefusesTheChangesOfAnExecuteOnlyUser)
     TTestRunManager& manager = *opening.Manager;
     const QString table = opening.DataTable(QStringLiteral("TESTRUN"));
     const QString run1 = opening.DataTable(QStringLiteral("1"));
-    const QByteArray tableBefore = fileDigest(table);
+    const QByteArray tableBefore = FileDigest(table);
     ASSERT_FALSE(tableBefore.isEmpty());
     ASSERT_TRUE(QFile::exists(run1));
     const QString dropped = opening.DataTable(QStringLiteral("dropped")).replace(QStringLiteral(".DBF"), ".RUC");
@@ -126,7 +119,7 @@ TEST(UserRights, TheTestRunManagerRefusesTheChangesOfAnExecuteOnlyUser)
         EXPECT_TRUE(c.Refused(manager));
         opening.ExpectBox(
             QStringLiteral("User Guest1 has limited rights (read only): "), QString::fromLatin1(c.Caption));
-        EXPECT_EQ(fileDigest(table), tableBefore);
+        EXPECT_EQ(FileDigest(table), tableBefore);
         EXPECT_TRUE(QFile::exists(run1));
         EXPECT_FALSE(DatabaseBusy);
     }
@@ -136,7 +129,7 @@ TEST(UserRights, TheTestRunManagerRefusesTheChangesOfAnExecuteOnlyUser)
     EXPECT_TRUE(manager.SetTestRunComment(1, QStringLiteral("x")));
     EXPECT_EQ(manager.DeleteTestRun(3, false), 0);
     EXPECT_FALSE(manager.MeasurementTableExists(3));
-    EXPECT_NE(fileDigest(table), tableBefore);
+    EXPECT_NE(FileDigest(table), tableBefore);
     EXPECT_EQ(opening.Boxes.Count(), 0);
 }
 

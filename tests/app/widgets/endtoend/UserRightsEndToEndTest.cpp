@@ -9,12 +9,12 @@
 #include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "core/users/UserManager.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/support/TempDir.h"
 #include "views/widgets/ProtocolLabelWidgets.h"
 #include "views/widgets/ProtocolTableWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -108,13 +108,6 @@ struct WindowForUser : MainWindowOnRun {
     }
 };
 
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                          : QByteArray();
-}
-
 bool enabled(TOpenTestWindow& window, const char* button, const char* menuItem)
 {
     QPushButton* shown = window.Button(button);
@@ -136,7 +129,7 @@ TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
         const bool limited = kind != TUserKind::Operator;
         ASSERT_EQ(GetUserManager()->GetUser()->IsExecuteOnly(), limited);
         ScopedScriptedProgressBoxes progress;
-        const QByteArray runTable = digest(w.Table(QStringLiteral("TESTRUN")));
+        const QByteArray runTable = FileDigest(w.Table(QStringLiteral("TESTRUN")));
 
         // The buttons and the pop-up menu: greyed for a user of limited rights, export and open for all.
         TOpenTestWindow* manager = w.Manager({2, 3});
@@ -166,7 +159,7 @@ TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
                     .toStdString());
             EXPECT_TRUE(w.Listed(3));
             EXPECT_TRUE(QFile::exists(w.Table(QStringLiteral("3"))));
-            EXPECT_EQ(digest(w.Table(QStringLiteral("TESTRUN"))), runTable);
+            EXPECT_EQ(FileDigest(w.Table(QStringLiteral("TESTRUN"))), runTable);
         } else {
             EXPECT_EQ(w.RightsBoxes(), 0);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Listed(3); }, 5000)) << w.LastBox();
@@ -178,7 +171,7 @@ TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
         QApplication::processEvents();
         EXPECT_EQ(w.RightsBoxes(), limited ? 1 : 0) << w.LastBox();
         if (limited) {
-            EXPECT_EQ(digest(w.Table(QStringLiteral("TESTRUN"))), runTable);
+            EXPECT_EQ(FileDigest(w.Table(QStringLiteral("TESTRUN"))), runTable);
         }
         manager->close();
 
