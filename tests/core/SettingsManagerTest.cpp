@@ -293,6 +293,26 @@ TEST_F(SettingsManagerTest, ChangesAreComparedByTypeClassAndValue)
     EXPECT_FALSE(manager->IsScopeModified(stWinUser));
 }
 
+// A setting without a stored value or a default counts its changes from what its owner shows as it registers; a
+// change the program makes itself is accepted as the new reference, nothing written.
+TEST_F(SettingsManagerTest, TheOwnersFirstValuesAndAcceptedOnesAreUnchanged)
+{
+    SettingsOwner run;
+    run.state[QStringLiteral("Cycles")] = 30;
+    run.state[QStringLiteral("Title")] = QStringLiteral("Kinetic");
+    ASSERT_EQ(registerChain(run), rrRegistered);
+    EXPECT_FALSE(manager->IsScopeModified(stTestrun));
+    EXPECT_TRUE(manager->ChangedObjects(stTestrun).isEmpty());
+    run.state[QStringLiteral("Cycles")] = 31;
+    EXPECT_EQ(manager->ChangedObjects(stTestrun), QStringList {QStringLiteral("Chain_12")});
+
+    manager->AcceptObjectValues(stTestrun, QStringLiteral("Chain_12"));
+    EXPECT_FALSE(manager->IsScopeModified(stTestrun));
+    EXPECT_TRUE(storedRun(12).isEmpty()) << "accepting writes nothing";
+    run.state[QStringLiteral("Title")] = QStringLiteral("Changed");
+    EXPECT_TRUE(manager->IsScopeModified(stTestrun));
+}
+
 TEST_F(SettingsManagerTest, SavingATestRunWritesOneAuditEntryWhenChanged)
 {
     SettingsOwner owner;
@@ -421,15 +441,17 @@ TEST_F(SettingsManagerTest, ClosingWithoutQuestions)
     EXPECT_TRUE(manager->CloseScope(stTestrun, QStringLiteral("Save?"), false));
     EXPECT_EQ(manager->GetScopeId(stTestrun).ID1, QStringLiteral("x12"));
 
-    // Only a detached object holds new values: it never counts as changed, so only saving without asking stores.
+    // Only a detached object holds new values, the ones its owner had as it let go: they count as changed, so the
+    // close asks for them and Yes stores them.
     SettingsOwner grid;
     ASSERT_EQ(registerGrid(grid), rrRegistered);
     grid.state[QStringLiteral("Width")] = 70;
     ASSERT_TRUE(manager->DetachObject(QStringLiteral("Grid"), QString()));
-    EXPECT_FALSE(manager->IsScopeModified(stWinUser));
+    EXPECT_TRUE(manager->IsScopeModified(stWinUser));
     EXPECT_TRUE(manager->CloseScope(stWinUser, QStringLiteral("Save?"), false));
-    EXPECT_EQ(boxes.Count(), 0);
-    EXPECT_EQ(storedValues(stWinUser, kWinUser, QStringLiteral("Grid")), QStringLiteral("(no document)"));
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(storedValues(stWinUser, kWinUser, QStringLiteral("Grid")),
+        QStringLiteral("Width=3:70;Height=3:20;Color=258:red"));
 
     manager->SetScopeId(stWinUser, kWinUser);
     SettingsOwner again;

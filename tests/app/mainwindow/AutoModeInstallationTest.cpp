@@ -9,6 +9,7 @@
 #include "app/mainwindow/testruns/TestRunCloser.h"
 #include "core/ExportNames.h"
 #include "core/GlobalPaths.h"
+#include "core/users/UserManager.h"
 #include "data/testruns/TestRunManager.h"
 #include "data/testruns/TestRunMonitor.h"
 #include "engine/EvaluationProcess.h"
@@ -36,6 +37,18 @@ using namespace kivo::test;
 
 namespace {
 
+// What is not the automatic mode's own doing (the reader software adding a run, a session of a user with full
+// rights) done for the moment by a user with full rights.
+struct ScopedFullRights {
+    ScopedFullRights()
+    {
+        const TUser& user = *GetUserManager()->GetUser();
+        users.SetUser(user.Name, user.DataPath, user.UserPath, 0);
+    }
+    TUserManager users;
+    TScopedInstall<IUserManager> install {UserManagerInstance(), &users};
+};
+
 template <class F> bool waitUntil(F condition)
 {
     QDeadlineTimer deadline(10000);
@@ -50,7 +63,10 @@ void copyRun1AndWaitUntilClosed(TTestRunManager& runs, const TAutoModeLog& log, 
 {
     const int32_t before = runs.GetMaxTestRunNo();
     bool aborted = true;
-    runs.ExportOrCopyTestRuns(true, {1}, aborted);
+    {
+        ScopedFullRights reader;
+        runs.ExportOrCopyTestRuns(true, {1}, aborted);
+    }
     ASSERT_FALSE(aborted);
     copy = runs.GetMaxTestRunNo();
     ASSERT_EQ(copy, before + 1);
@@ -201,7 +217,10 @@ TEST(AutoModeInstallation, ACopiedRunGetsItsStoredEvaluationBackAndTheRealTableW
     // Operator1 logged in had saved them.
     ASSERT_TRUE(GetKivoFormSettings());
     GetKivoFormSettings()->CollectTestRunSettings();
-    GetKivoFormSettings()->SaveTestRunSettings(QString());
+    {
+        ScopedFullRights session;
+        GetKivoFormSettings()->SaveTestRunSettings(QString());
+    }
     ASSERT_TRUE(f.main->Closer().SaveChangedSettings(cmSave));
     ASSERT_EQ(f.OpenRuns(), 0);
 

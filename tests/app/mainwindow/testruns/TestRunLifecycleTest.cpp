@@ -171,8 +171,13 @@ TEST(TestRunLifecycle, RunTwoOpensReadyWithItsStateRangeTreeEntryAndAudit)
         ASSERT_FALSE(window.lifecycle->Mru().Entries().isEmpty());
         EXPECT_TRUE(window.lifecycle->Mru().Entries().first().endsWith(QStringLiteral(" (2)")));
         EXPECT_EQ(window.pages.MruMenu, window.lifecycle->Mru().Entries());
-        EXPECT_EQ(window.settings.Calls, QStringList({"collect", "scope 2", "register 2", "save no"}));
-        EXPECT_EQ(window.Trail(2).count(QStringLiteral("No settings available: Initialized settings.")), 1);
+        // Settings made for a user whose settings are not kept are neither saved nor recorded in the run's trail.
+        QStringList settingsCalls {"collect", "scope 2", "register 2"};
+        if (c.loggedIn)
+            settingsCalls << "save no";
+        EXPECT_EQ(window.settings.Calls, settingsCalls);
+        EXPECT_EQ(
+            window.Trail(2).count(QStringLiteral("No settings available: Initialized settings.")), c.loggedIn ? 1 : 0);
         // The entry came with a new hash value: the run still verifies.
         EXPECT_EQ(GetExpImpManager()->CheckHashValue(kRunPath, 2), hcUnchanged);
 
