@@ -3,6 +3,8 @@
 #include "core/boxes/UserMessages.h"
 #include "core/users/UserManager.h"
 
+#include <iterator>
+
 namespace kivo {
 
 std::atomic<bool> NoAuditTrail {false};
@@ -28,40 +30,15 @@ bool UserMayChange(TRunChange change)
 
 QString RefusedChangeText(TRunChange change, const QString& userName)
 {
-    QString what;
-    switch (change) {
-    case TRunChange::Copy:
-        what = QStringLiteral("test runs can not be copied");
-        break;
-    case TRunChange::Delete:
-        what = QStringLiteral("test runs can not be deleted");
-        break;
-    case TRunChange::Import:
-        what = QStringLiteral("test runs can not be imported");
-        break;
-    case TRunChange::Export:
-        what = QStringLiteral("test runs can not be exported");
-        break;
-    case TRunChange::Merge:
-        what = QStringLiteral("test runs can not be merged");
-        break;
-    case TRunChange::Comment:
-        what = QStringLiteral("the comment of a test run can not be changed");
-        break;
-    case TRunChange::Signature:
-        what = QStringLiteral("test runs can not be signed");
-        break;
-    case TRunChange::SettingsSave:
-        what = QStringLiteral("test run settings can not be saved");
-        break;
-    case TRunChange::ResetSettings:
-        what = QStringLiteral("test run settings can not be reset");
-        break;
-    case TRunChange::AssignLayout:
-        what = QStringLiteral("layouts can not be assigned to test runs");
-        break;
-    }
-    return QStringLiteral("User %1 has limited rights (read only): %2!").arg(userName, what);
+    // In the order of TRunChange.
+    static const char* const refused[] = {"test runs can not be copied", "test runs can not be deleted",
+        "test runs can not be imported", "test runs can not be exported", "test runs can not be merged",
+        "the comment of a test run can not be changed", "test runs can not be signed",
+        "test run settings can not be saved", "test run settings can not be reset",
+        "layouts can not be assigned to test runs"};
+    static_assert(std::size(refused) == size_t(TRunChange::AssignLayout) + 1);
+    return QStringLiteral("User %1 has limited rights (read only): %2!")
+        .arg(userName, QLatin1String(refused[size_t(change)]));
 }
 
 bool CheckUserMayChange(TRunChange change, const QString& caption, QObject* owner)

@@ -8,10 +8,12 @@
 #include "app/mainwindow/testruns/TestRunCloser.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
 #include "app/mainwindow/testruns/TestRunLifecycle.h"
+#include "app/mainwindow/testruns/TestRunManagerController.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "app/widgets/GuiWidgets.h"
 #include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/OpenTestWindow.h"
 #include "app/widgets/pages/WorkingPageWidgets.h"
 #include "app/widgets/pages/WorkingPagesRefresh.h"
 #include "app/widgets/trees/WorkflowTreeView.h"
@@ -259,6 +261,28 @@ struct MainWindowOnRun {
             if (texts.Caption.contains(caption))
                 return true;
         return false;
+    }
+    // The "Manage Test Runs" window shown with its list and the runs' rows selected; nil when a row is not listed.
+    TOpenTestWindow* ManagerWithSelected(const std::vector<int32_t>& runs)
+    {
+        TTestRunManagerController* manager = form->OpenManagerWindow();
+        if (!manager)
+            return nullptr;
+        TOpenTestWindow* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<TOpenTestWindow*>(top); shown && shown->isVisible())
+                window = shown;
+        if (!window)
+            return nullptr;
+        std::vector<int> rows;
+        for (const int32_t run : runs) {
+            if (!QTest::qWaitFor([&] { return manager->Model().RowOfTestRun(run) >= 0; }, 5000))
+                return nullptr;
+            rows.push_back(manager->Model().RowOfTestRun(run));
+        }
+        window->SelectRows(rows);
+        QApplication::processEvents();
+        return window;
     }
     // The last box's text, for the failure messages.
     std::string LastBox() const { return program.Boxes.Count() ? program.Boxes.Last().Text.toStdString() : ""; }

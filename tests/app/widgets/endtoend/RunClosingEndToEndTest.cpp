@@ -22,33 +22,10 @@ using namespace kivo::test;
 
 namespace {
 
-// The manager window shown with its list, the runs' rows selected; nil when a row is not listed.
-TOpenTestWindow* managerWithSelected(TKivoMainWindow& form, const std::vector<int32_t>& runs)
-{
-    TTestRunManagerController* manager = form.OpenManagerWindow();
-    if (!manager)
-        return nullptr;
-    TOpenTestWindow* window = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* shown = qobject_cast<TOpenTestWindow*>(top); shown && shown->isVisible())
-            window = shown;
-    if (!window)
-        return nullptr;
-    std::vector<int> rows;
-    for (const int32_t run : runs) {
-        if (!QTest::qWaitFor([&] { return manager->Model().RowOfTestRun(run) >= 0; }, 5000))
-            return nullptr;
-        rows.push_back(manager->Model().RowOfTestRun(run));
-    }
-    window->SelectRows(rows);
-    QApplication::processEvents();
-    return window;
-}
-
 // The manager window's button clicked with the runs selected; every box answered with its default (OK).
 bool clickInManager(MainWindowOnRun& f, const std::vector<int32_t>& runs, const char* button)
 {
-    TOpenTestWindow* window = managerWithSelected(*f.form, runs);
+    TOpenTestWindow* window = f.ManagerWithSelected(runs);
     if (!window)
         return false;
     QPushButton* command = window->Button(button);

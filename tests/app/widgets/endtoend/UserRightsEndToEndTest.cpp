@@ -57,26 +57,6 @@ struct WindowForUser : MainWindowOnRun {
         QApplication::processEvents();
     }
 
-    // The manager window shown with the runs' rows selected; nil when a row is not listed.
-    TOpenTestWindow* Manager(const std::vector<int32_t>& runs)
-    {
-        TTestRunManagerController* manager = form->OpenManagerWindow();
-        TOpenTestWindow* window = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<TOpenTestWindow*>(top); shown && shown->isVisible())
-                window = shown;
-        if (!manager || !window)
-            return nullptr;
-        std::vector<int> rows;
-        for (const int32_t run : runs) {
-            if (!QTest::qWaitFor([&] { return manager->Model().RowOfTestRun(run) >= 0; }, 5000))
-                return nullptr;
-            rows.push_back(manager->Model().RowOfTestRun(run));
-        }
-        window->SelectRows(rows);
-        QApplication::processEvents();
-        return window;
-    }
     bool Listed(int32_t run) const
     {
         TTestRunManagerController* manager = form->OpenManagerWindow();
@@ -132,7 +112,7 @@ TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
         const QByteArray runTable = FileDigest(w.Table(QStringLiteral("TESTRUN")));
 
         // The buttons and the pop-up menu: greyed for a user of limited rights, export and open for all.
-        TOpenTestWindow* manager = w.Manager({2, 3});
+        TOpenTestWindow* manager = w.ManagerWithSelected({2, 3});
         ASSERT_NE(manager, nullptr);
         EXPECT_EQ(enabled(*manager, ManagerCommand::Copy, "MCopy"), !limited);
         EXPECT_EQ(enabled(*manager, ManagerCommand::Delete, "MDelete"), !limited);
@@ -147,7 +127,7 @@ TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
         // The keys of the list call the commands themselves.
         auto* grid = manager->findChild<QTableView*>(QStringLiteral("cxGrid"));
         ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(w.Manager({3}));
+        ASSERT_TRUE(w.ManagerWithSelected({3}));
         w.program.Boxes.Clear();
         QTest::keyClick(grid, Qt::Key_Delete);
         QApplication::processEvents();
@@ -165,7 +145,7 @@ TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Listed(3); }, 5000)) << w.LastBox();
             EXPECT_FALSE(QFile::exists(w.Table(QStringLiteral("3"))));
         }
-        ASSERT_TRUE(w.Manager({2}));
+        ASSERT_TRUE(w.ManagerWithSelected({2}));
         w.program.Boxes.Clear();
         QTest::keyClick(grid, Qt::Key_Insert);
         QApplication::processEvents();
