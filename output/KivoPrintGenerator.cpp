@@ -87,6 +87,63 @@ std::unique_ptr<IPrintPartSink> MakeSink(TZEPPrinter* printer)
     return factory ? factory(printer) : nullptr;
 }
 
+// The list and the options the dialog shows, as the run stores them.
+TPrintSettings DialogPrintSettings(IKivoPrintDialog& dialog)
+{
+    TPrintSettings settings;
+    settings.Orientation = dialog.Landscape() ? 1 : 0;
+    settings.MVSeparated = dialog.RowTables() && dialog.RowTablesVisible();
+    settings.FitCharts = dialog.FitCharts() || !dialog.FitChartsVisible();
+    for (int i = 0; i < dialog.EntryCount(); ++i) {
+        TPrintSetting object;
+        TPrintObj* entry = dialog.Entry(i);
+        if (!entry || !entry->Setting) {
+            object.ObjType = -1;
+            object.SubObjNr = -1;
+            settings.Objects.push_back(object);
+            continue;
+        }
+        object.ObjType = entry->Setting->ObjType;
+        object.SubObjNr = entry->SubIndex;
+        object.PrevName = entry->Prefix;
+        if (const auto* comment = dynamic_cast<const TPrintCommentObj*>(entry)) {
+            object.HasComment = true;
+            object.Comment.Text = comment->Text;
+            object.Comment.Font = ToFontSpec(comment->Font);
+            object.Comment.Align = comment->Alignment;
+        }
+        if (const auto* sizeable = dynamic_cast<const TSizeablePrintObj*>(entry)) {
+            object.HasSize = true;
+            object.Left = sizeable->Size().LeftPercent;
+            object.Top = sizeable->Size().TopPercent;
+            object.Width = sizeable->Size().WidthPercent;
+            object.Height = sizeable->Size().HeightPercent;
+        }
+        settings.Objects.push_back(object);
+    }
+    return settings;
+}
+
+bool SameFont(const std::optional<TFontSpec>& a, const std::optional<TFontSpec>& b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return a->Name == b->Name && a->Size == b->Size && a->Color == b->Color && a->Bold == b->Bold
+        && a->Italic == b->Italic && a->Underline == b->Underline && a->StrikeOut == b->StrikeOut;
+}
+
+bool SamePrintSettings(const TPrintSettings& a, const TPrintSettings& b)
+{
+    const auto sameObject = [](const TPrintSetting& x, const TPrintSetting& y) {
+        return x.ObjType == y.ObjType && x.SubObjNr == y.SubObjNr && x.PrevName == y.PrevName
+            && x.HasComment == y.HasComment && x.Comment.Text == y.Comment.Text
+            && SameFont(x.Comment.Font, y.Comment.Font) && x.Comment.Align == y.Comment.Align && x.HasSize == y.HasSize
+            && x.Left == y.Left && x.Top == y.Top && x.Width == y.Width && x.Height == y.Height;
+    };
+    return a.FitCharts == b.FitCharts && a.MVSeparated == b.MVSeparated && a.Orientation == b.Orientation
+        && std::equal(a.Objects.begin(), a.Objects.end(), b.Objects.begin(), b.Objects.end(), sameObject);
+}
+
 } // namespace
 
 QString ProgramVersionText()
@@ -303,6 +360,9 @@ void TKivoPrinter::Execute()
         return;
     }
     ApplyPrintSettings(*dialog);
+    // Without a stored list the dialog chose its entries by itself: printed as chosen, they are no composition.
+    const bool listStored = !chain->GetPrintSettings().Objects.empty();
+    const TPrintSettings opened = DialogPrintSettings(*dialog);
     m_mainForm->SetProtocolLayoutSuspended(true);
     TPageSetup& setup = PageSetup();
     // A stored destination that the list no longer holds (printers removed since) leaves the current one.
@@ -322,7 +382,8 @@ void TKivoPrinter::Execute()
         m_header = dialog->TakeHeader();
     if (dialog->Footer() != m_footer.get())
         m_footer = dialog->TakeFooter();
-    StorePrintSettings(*dialog);
+    if (listStored || !SamePrintSettings(DialogPrintSettings(*dialog), opened))
+        StorePrintSettings(*dialog);
     ClearChartCache();
     dialog.reset();
     FreeKinds();
@@ -365,38 +426,7 @@ void TKivoPrinter::StorePrintSettings(IKivoPrintDialog& dialog)
 {
     if (!IsChainReady(m_chain))
         return;
-    TPrintSettings settings;
-    settings.Orientation = dialog.Landscape() ? 1 : 0;
-    settings.MVSeparated = dialog.RowTables() && dialog.RowTablesVisible();
-    settings.FitCharts = dialog.FitCharts() || !dialog.FitChartsVisible();
-    for (int i = 0; i < dialog.EntryCount(); ++i) {
-        TPrintSetting object;
-        TPrintObj* entry = dialog.Entry(i);
-        if (!entry || !entry->Setting) {
-            object.ObjType = -1;
-            object.SubObjNr = -1;
-            settings.Objects.push_back(object);
-            continue;
-        }
-        object.ObjType = entry->Setting->ObjType;
-        object.SubObjNr = entry->SubIndex;
-        object.PrevName = entry->Prefix;
-        if (const auto* comment = dynamic_cast<const TPrintCommentObj*>(entry)) {
-            object.HasComment = true;
-            object.Comment.Text = comment->Text;
-            object.Comment.Font = ToFontSpec(comment->Font);
-            object.Comment.Align = comment->Alignment;
-        }
-        if (const auto* sizeable = dynamic_cast<const TSizeablePrintObj*>(entry)) {
-            object.HasSize = true;
-            object.Left = sizeable->Size().LeftPercent;
-            object.Top = sizeable->Size().TopPercent;
-            object.Width = sizeable->Size().WidthPercent;
-            object.Height = sizeable->Size().HeightPercent;
-        }
-        settings.Objects.push_back(object);
-    }
-    m_chain->PrintSettings() = settings;
+    m_chain->PrintSettings() = DialogPrintSettings(dialog);
 }
 
 // ---- placeholders, default tables and their stored form

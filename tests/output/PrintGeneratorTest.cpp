@@ -221,6 +221,8 @@ TEST_F(PrintGenerator, PreselectionFollowsTheActivePageUnlessSettingsAreStored)
         printer.Execute();
         EXPECT_EQ(dialogs.Made, 1);
         EXPECT_EQ(dialogs.Texts, c.expected);
+        // Printed as preselected: no composition of the user's, so the run's settings are not changed.
+        EXPECT_TRUE(chain.GetPrintSettings().Objects.empty());
     }
 
     // Stored settings: nothing preselected, the stored list rebuilt.

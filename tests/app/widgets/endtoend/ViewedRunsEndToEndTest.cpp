@@ -4,6 +4,7 @@
 #include "core/users/UserManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/app/widgets/endtoend/PrintDialogDriving.h"
 #include "tests/support/TempDir.h"
 #include "views/plate/PlateViewController.h"
 
@@ -26,10 +27,35 @@ int saveQuestions(const StartedInstallation& program)
     return count;
 }
 
+// A print saved as a PDF from the print pages dialog: with the list it opens with, or with the protocol put in
+// its place (a list composed, which the run keeps).
+void print(MainWindowOnRun& f, bool composed)
+{
+    PrintDialogFixture p;
+    InstallKivoPrintDialog();
+    ReadPrinterPhysicalArea();
+    const QString file = p.dir.FilePath(QStringLiteral("viewed.PDF"));
+    EXPECT_TRUE(PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
+        if (composed) {
+            ClearPrintList(dialog);
+            QToolButton* add = PrintKindAddButton(dialog, QStringLiteral("Protocol Information"));
+            ASSERT_TRUE(add && add->isEnabled());
+            QTest::mouseClick(add, Qt::LeftButton);
+        }
+        ASSERT_GT(dialog.EntryCount(), 0);
+        f.program.Files.EnqueueFile(file);
+        MainWindowOnRun::Activate(&dialog);
+        QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.Opened.isEmpty(); }, 10000)) << f.LastBox();
+    }));
+    EXPECT_TRUE(QFile::exists(file)) << f.LastBox();
+}
+
 } // namespace
 
 // Each run saved, opened again and every chart page, the plate and the table shown before the plate shows again:
-// the close asks nothing. A page left shown (the run's stored page) and a colour changed are the user's changes.
+// the close asks nothing, also after a print of the list the print dialog opens with. A page left shown (the run's
+// stored page), a colour changed and a print list composed are the user's changes.
 TEST(ViewedRunsEndToEnd, ARunOnlyLookedAtClosesWithoutAQuestion)
 {
     const struct {
@@ -38,6 +64,8 @@ TEST(ViewedRunsEndToEnd, ARunOnlyLookedAtClosesWithoutAQuestion)
         bool Asked;
     } cases[] = {
         {"only looked at", [](MainWindowOnRun&) {}, false},
+        {"printed", [](MainWindowOnRun& f) { print(f, false); }, false},
+        {"print list composed", [](MainWindowOnRun& f) { print(f, true); }, true},
         {"left on the table page",
             [](MainWindowOnRun& f) {
                 f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
