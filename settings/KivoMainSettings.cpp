@@ -1,7 +1,5 @@
 #include "settings/KivoMainSettings.h"
 
-#include "data/testruns/BusinessLayerInterface.h"
-
 #include "settings/ChartSettingsForms.h"
 #include "settings/SettingsFactory.h"
 #include "settings/SettingsTextForms.h"

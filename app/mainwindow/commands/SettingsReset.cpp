@@ -80,6 +80,9 @@ bool TSettingsReset::ResetTestRunSettings(bool resetLayout, bool clear)
     const QString name
         = ChainStringParameter(chain, SP_TestName) + QStringLiteral("(ID: ") + QString::number(testRunNo) + u')';
     const TResetTexts texts = textsFor(resetLayout, clear);
+    // The commands are greyed for such a user; whatever reaches here all the same deletes nothing.
+    if (!CheckUserMayChange(TRunChange::ResetSettings, texts.Caption))
+        return false;
     if (!AskYesNo(texts.Question + name + u'\n' + texts.Consequence, texts.Caption, ICON_WARNING))
         return false;
 

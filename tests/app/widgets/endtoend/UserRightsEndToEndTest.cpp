@@ -4,6 +4,7 @@
 // user may not do, and the keys that call the commands directly (Delete, Insert in the list), the save command and
 // the comment are refused to the users of limited rights with a box, leaving every file as it was.
 #include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/testruns/TestRunCommands.h"
 #include "app/mainwindow/testruns/TestRunManagerController.h"
 #include "app/widgets/OpenTestWindow.h"
 #include "core/boxes/ScriptedProgressBoxHandler.h"
@@ -20,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +102,7 @@ bool enabled(TOpenTestWindow& window, const char* button, const char* menuItem)
 
 } // namespace
 
-// Each user kind against the changes of the manager window, the settings save and the comment.
+// Each user kind against the changes of the manager window, the settings save and reset, and the comment.
 TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
 {
     for (const TUserKind kind : {TUserKind::RegistryUser, TUserKind::Guest, TUserKind::Operator}) {
@@ -165,6 +168,34 @@ TEST(UserRightsEndToEnd, EachChangeAgainstEachKindOfUser)
         EXPECT_EQ(w.RightsBoxes(), limited ? 1 : 0) << w.LastBox();
         if (limited) {
             EXPECT_EQ(GetKivoFormSettings()->GetTestRunSettingsText("1"), storedBefore);
+        }
+
+        // Reset, Clear and Reset Layout: greyed, and refused when the command runs all the same; the others are
+        // asked first (answered No here).
+        for (const char* command :
+            {TestRunCommand::ResetTestRunSettings, TestRunCommand::ClearTestRunSettings, TestRunCommand::ResetLayout}) {
+            SCOPED_TRACE(command);
+            QAction* action = w.form->CommandAction(QString::fromLatin1(command));
+            ASSERT_NE(action, nullptr);
+            if (limited) {
+                EXPECT_FALSE(action->isEnabled());
+            }
+            const std::optional<QStringList> settingsBefore = GetKivoFormSettings()->GetTestRunSettingsText("1");
+            const QByteArray tableBefore = FileDigest(w.Table(QStringLiteral("TESTRUN")));
+            w.program.Boxes.Clear();
+            if (!limited)
+                w.program.Boxes.EnqueueButton(IDNO);
+            if (std::string_view(command) == TestRunCommand::ResetLayout)
+                w.form->Shell().ResetLayoutClick();
+            else if (std::string_view(command) == TestRunCommand::ClearTestRunSettings)
+                w.form->Shell().ClearTestRunSettingsClick();
+            else
+                w.form->Shell().ResetTestRunSettingsClick();
+            EXPECT_EQ(w.RightsBoxes(), limited ? 1 : 0) << w.LastBox();
+            EXPECT_EQ(w.program.Boxes.Count(), 1) << w.LastBox();
+            EXPECT_EQ(GetKivoFormSettings()->GetTestRunSettingsText("1"), settingsBefore);
+            EXPECT_EQ(FileDigest(w.Table(QStringLiteral("TESTRUN"))), tableBefore);
+            ASSERT_NE(w.Chain(), nullptr);
         }
 
         // The comment: read-only for a user of limited rights, typed into by the others.
