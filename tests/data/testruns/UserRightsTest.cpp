@@ -4,7 +4,7 @@
 #include "core/users/UserManager.h"
 #include "data/testruns/BusinessLayer.h"
 #include "tests/data/testruns/ReaderOpening.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/TempDir.h"
 
 #include <QFile>
 

@@ -10,9 +10,9 @@
 #include "core/XmlValues.h"
 #include "settings/templates/Templates.h"
 #include "settings/widgets/TemplateDialogs.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/StoredRunSettings.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/MainWindowOnRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>

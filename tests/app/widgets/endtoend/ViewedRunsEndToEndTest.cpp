@@ -3,9 +3,9 @@
 // as a user whose settings are not kept writes nothing into it.
 #include "core/users/UserManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
-#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/endtoend/PrintDialogDriving.h"
-#include "tests/support/TempDir.h"
+#include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/TempDir.h"
 #include "views/plate/PlateViewController.h"
 
 #include <QFile>
