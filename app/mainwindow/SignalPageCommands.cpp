@@ -105,6 +105,10 @@ void TSignalPageCommands::ZoomActiveRange()
 
 void TSignalPageCommands::CurveSelected(const TEvaluationData* data, const TCellArray& wells)
 {
+    // A refill (it holds the lock) selects its first curve by itself: the trees keep their selection, from which
+    // the next refill collects its nodes.
+    if (m_parts.Locked && *m_parts.Locked)
+        return;
     if (m_parts.Workflow && data)
         m_parts.Workflow->FocusNodeOfData(data);
     if (m_parts.ContentFilter && !wells.empty())

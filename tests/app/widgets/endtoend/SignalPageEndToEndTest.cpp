@@ -46,6 +46,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -270,8 +271,7 @@ TEST(SignalPageEndToEnd, ShownAgainTheCurvesFollowWhatChangedMeanwhile)
         w.ClickTab(TPageIndex::Signal);
         return w.form->ActivePage() == TPageIndex::Signal && w.Chart().GetChart()->isVisible();
     };
-    // The first fill selected its first curve, whose node the workflow tree took as its selection: the page draws
-    // the checked nodes below that one from now on.
+    // The first fill selected its first curve by itself; the workflow tree keeps its selection.
     ASSERT_TRUE(showAgain([] {}));
     const size_t shown = w.Chart().Curves.size();
     QPointer<TChartSeries> kept = w.Chart().GetSeries(0);
@@ -301,11 +301,12 @@ TEST(SignalPageEndToEnd, ShownAgainTheCurvesFollowWhatChangedMeanwhile)
     ASSERT_NE(line, nullptr);
     EXPECT_NE(line->PointColor(7), usedColor);
 
-    // The data node unticked: no curve is left.
-    TWorkflowNode* node = w.WavelengthNode();
-    ASSERT_NE(node, nullptr);
+    // The data nodes unticked (the run opened with both wavelengths ticked): no curve is left.
+    ASSERT_NE(w.WavelengthNode(), nullptr);
     w.ClickTab(TPageIndex::Plate);
-    node->Checked = false;
+    for (TSelectableTreeNode* node : w.Workflow().GetDataSource()->Descendants(w.NodeOf(nullptr)))
+        if (static_cast<TWorkflowNode*>(node)->DataList())
+            node->Checked = false;
     w.ClickTab(TPageIndex::Signal);
     EXPECT_TRUE(w.Chart().Curves.empty());
     EXPECT_TRUE(w.Page().EmptyLabel->isVisible());
@@ -573,4 +574,44 @@ TEST(SignalPageEndToEnd, AxisRibbonGroupScalesTheActiveChart)
     EXPECT_TRUE(yState().AutoScale);
     EXPECT_FALSE(minimum->isEnabled());
     SaveWidgetShot(*w.form, QStringLiteral("axis-ribbon-group"));
+}
+
+// Run 9 with both channels of its raw data: the page draws the same curves on its first show and on every return.
+// The refill selects its first curve (channel A) by itself; that choice must not become the workflow tree's
+// selection, from which the next refill collects its checked nodes.
+TEST(SignalPageEndToEnd, ReturnsToThePageDrawBothChannelsOfRun9AsTheFirstShowDid)
+{
+    SignalWindow w({9});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.Click(w.Raw()));
+    // The run's root ticked in the content filter: every well.
+    TRunFilterNode* root = w.form->Controller().ContentFilter().CurrentRoot();
+    ASSERT_NE(root, nullptr);
+    QTreeView* filter = w.form->ContentFilterTree();
+    const QModelIndex index = static_cast<TFlatTreeModel*>(filter->model())->IndexOf(root);
+    ASSERT_TRUE(index.isValid());
+    QTest::mouseClick(filter->viewport(), Qt::LeftButton, {}, w.CheckBoxOf(index).center());
+    QApplication::processEvents();
+    ASSERT_EQ(w.Filter().GetCheckedWells().size(), 1536u);
+
+    const auto shown = [&w] {
+        double minimum = 0;
+        double maximum = 0;
+        if (!w.Chart().Axes.empty())
+            w.Chart().Axes.front()->Axis->GetRange(minimum, maximum);
+        return std::make_tuple(w.Chart().Curves.size(), minimum, maximum);
+    };
+    w.ClickTab(TPageIndex::Signal);
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return w.Chart().GetChart()->isVisible(); }, 10000));
+    const auto first = shown();
+    // Both channels: a curve per well and channel; channel B peaks above 13,000, channel A near 7,500.
+    ASSERT_EQ(std::get<0>(first), 3072u);
+    EXPECT_GT(std::get<2>(first), 13000);
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE(again);
+        w.ClickTab(TPageIndex::Plate);
+        w.ClickTab(TPageIndex::Signal);
+        ASSERT_TRUE(QTest::qWaitFor([&w] { return w.Chart().GetChart()->isVisible(); }, 10000));
+        EXPECT_EQ(shown(), first);
+    }
 }
