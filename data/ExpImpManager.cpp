@@ -21,6 +21,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -337,9 +338,16 @@ qint64 steadyMs()
         .count();
 }
 
-// Name, size, inode and both change times (ns) of every file of the folder, sorted by name; empty when the folder
-// cannot be read. A file system that keeps whole seconds only could hide a change made in the second of the
-// check: then the state is empty unless every file is older than two seconds.
+// The journal a change of the program writes beside the test-run table ("<table>.JNL"): the check reads nothing
+// of it, and a guarded change begins it just before its own check.
+bool isChangeJournal(const std::string& name)
+{
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".JNL") == 0;
+}
+
+// Name, size, inode and both change times (ns) of every file of the folder but the change journal, sorted by name;
+// empty when the folder cannot be read. A file system that keeps whole seconds only could hide a change made in
+// the second of the check: then the state is empty unless every file is older than two seconds.
 QByteArray runFolderState(const QString& native)
 {
     const QByteArray folder = QFile::encodeName(native);
@@ -348,7 +356,8 @@ QByteArray runFolderState(const QString& native)
         return {};
     std::vector<std::string> names;
     while (const dirent* entry = readdir(dir))
-        names.emplace_back(entry->d_name);
+        if (!isChangeJournal(entry->d_name))
+            names.emplace_back(entry->d_name);
     closedir(dir);
     std::sort(names.begin(), names.end());
     const time_t now = time(nullptr);

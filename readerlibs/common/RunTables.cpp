@@ -7,6 +7,11 @@
 #include <sodium.h>
 
 #include <charconv>
+#include <ctime>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace kivo::krl {
 
@@ -15,6 +20,57 @@ namespace {
 std::string runText(int64_t runNo)
 {
     return "test run " + std::to_string(runNo);
+}
+
+// What tells one state of a file from another: a write changes the change time at least, a replacement the inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// False when the file cannot be looked at, or when its times are whole seconds and recent: a file system that
+// keeps no finer times could then hide a write made in the same second.
+bool identityOf(const std::string& path, FileIdentity* identity)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    *identity = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    const bool fineTimes = info.st_mtim.tv_nsec != 0 || info.st_ctim.tv_nsec != 0;
+    const time_t now = ::time(nullptr);
+    return fineTimes || (info.st_mtim.tv_sec < now - 2 && info.st_ctim.tv_sec < now - 2);
+}
+
+// The measurement table the last passed check read, for a store of the same run's hash that follows (an open's
+// check, then the record change that stores the new hash): the table is read once. Taken only while the file is
+// still the one that was read.
+struct KeptMeasurement {
+    std::string path;
+    int64_t runNo = 0;
+    FileIdentity identity;
+    dbfio::Table table;
+};
+
+std::mutex& keptMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<KeptMeasurement>& kept()
+{
+    static std::optional<KeptMeasurement> table;
+    return table;
 }
 
 } // namespace
@@ -113,6 +169,9 @@ HashCheck checkRunHash(const ReaderConfig& config, const HashKey* key, const std
         return HashCheck::CannotCompute;
     }
     // A run without its measurement table cannot be computed, whether or not a value was ever stored.
+    const std::string path = measurementTablePath(runDir, runNo);
+    FileIdentity before;
+    const bool identified = identityOf(path, &before);
     dbfio::Table measurement;
     if (!openMeasurementTable(runDir, runNo, &measurement, why)) {
         *why = runText(runNo) + ": " + *why;
@@ -136,6 +195,11 @@ HashCheck checkRunHash(const ReaderConfig& config, const HashKey* key, const std
         *why = runText(runNo) + " was changed: its hash value does not match";
         return HashCheck::Changed;
     }
+    FileIdentity after;
+    const std::lock_guard<std::mutex> lock(keptMutex());
+    kept().reset();
+    if (identified && identityOf(path, &after) && after == before && measurement.releaseFile())
+        kept() = KeptMeasurement {path, runNo, before, std::move(measurement)};
     return HashCheck::Valid;
 }
 
@@ -163,11 +227,22 @@ HashStore storeRunHash(const ReaderConfig& config, const std::string& runDir, in
         *why = runText(runNo) + (record == -1 ? ": no record" : ": several records");
         return HashStore::Unreadable;
     }
-    dbfio::Table measurement;
     std::string hex;
-    if (!openMeasurementTable(runDir, runNo, &measurement, why)
-        || !runHashValue(key, config, testRun, record, runNo, measurement, &hex, why))
-        return HashStore::Unreadable;
+    {
+        // The table as the check read it while it is the same file; else as it is now.
+        const std::lock_guard<std::mutex> lock(keptMutex());
+        const std::string path = measurementTablePath(runDir, runNo);
+        FileIdentity now;
+        std::optional<KeptMeasurement>& table = kept();
+        if (!table || table->path != path || table->runNo != runNo || !identityOf(path, &now)
+            || !(now == table->identity))
+            table.reset();
+        dbfio::Table read;
+        dbfio::Table& measurement = table ? table->table : read;
+        if ((!table && !openMeasurementTable(runDir, runNo, &read, why))
+            || !runHashValue(key, config, testRun, record, runNo, measurement, &hex, why))
+            return HashStore::Unreadable;
+    }
     if (!testRun.setValue(record, config.hashField, hex)) {
         *why = "cannot store the hash value of " + runText(runNo) + ": " + testRun.error();
         return HashStore::Unreadable;

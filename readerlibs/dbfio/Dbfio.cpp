@@ -615,7 +615,7 @@ bool Table::readHeader()
     const uint64_t need = m_headerLength + static_cast<uint64_t>(m_storedCount) * m_recordLength;
     if (need > size)
         return fail("the file is shorter than its record count");
-    m_records.assign(static_cast<size_t>(m_storedCount) * m_recordLength, '\0');
+    m_records.resize(static_cast<size_t>(m_storedCount) * m_recordLength);
     if (!m_records.empty() && !preadAll(m_fd, m_records.data(), m_records.size(), m_headerLength))
         return fail("cannot read the records");
     m_dirty.assign(m_storedCount, false);
@@ -639,11 +639,20 @@ bool Table::close()
     return ok;
 }
 
+bool Table::releaseFile()
+{
+    if (m_fd < 0 || m_writable || m_memoFd >= 0)
+        return false;
+    ::close(m_fd);
+    m_fd = -1;
+    return true;
+}
+
 std::string_view Table::raw(int record) const
 {
     if (record < 0 || record >= recordCount())
         return {};
-    return std::string_view(m_records).substr(static_cast<size_t>(record) * m_recordLength, m_recordLength);
+    return std::string_view(m_records.data() + static_cast<size_t>(record) * m_recordLength, m_recordLength);
 }
 
 bool Table::isDeleted(int record) const
@@ -707,9 +716,18 @@ bool Table::memoBytes(int record, int field, std::string* bytes)
     return fail("memo text without end mark");
 }
 
+void Table::overwrite(size_t at, int length, std::string_view bytes)
+{
+    const size_t n = static_cast<size_t>(length);
+    char* target = m_records.data() + at;
+    const size_t copied = std::min(n, bytes.size());
+    std::memcpy(target, bytes.data(), copied);
+    std::memset(target + copied, ' ', n - copied);
+}
+
 int Table::appendRecord()
 {
-    m_records.append(m_recordLength, ' ');
+    m_records.insert(m_records.end(), m_recordLength, ' ');
     m_dirty.push_back(true);
     return recordCount() - 1;
 }
@@ -718,7 +736,7 @@ int Table::appendRecord(std::string_view raw)
 {
     if (raw.size() != m_recordLength)
         return -1;
-    m_records.append(raw);
+    m_records.insert(m_records.end(), raw.begin(), raw.end());
     m_dirty.push_back(true);
     return recordCount() - 1;
 }
@@ -784,8 +802,7 @@ bool Table::setValue(int record, int field, std::string_view text)
         }
         }
     }
-    m_records.replace(static_cast<size_t>(record) * m_recordLength + static_cast<size_t>(f.offset),
-        static_cast<size_t>(f.length), out);
+    overwrite(static_cast<size_t>(record) * m_recordLength + static_cast<size_t>(f.offset), f.length, out);
     m_dirty[static_cast<size_t>(record)] = true;
     return true;
 }
@@ -802,8 +819,7 @@ bool Table::setBytes(int record, int field, std::string_view bytes)
     const size_t pad = static_cast<size_t>(f.length) - bytes.size();
     std::string out
         = f.type == 'C' ? std::string(bytes) + std::string(pad, ' ') : std::string(pad, ' ') + std::string(bytes);
-    m_records.replace(static_cast<size_t>(record) * m_recordLength + static_cast<size_t>(f.offset),
-        static_cast<size_t>(f.length), out);
+    overwrite(static_cast<size_t>(record) * m_recordLength + static_cast<size_t>(f.offset), f.length, out);
     m_dirty[static_cast<size_t>(record)] = true;
     return true;
 }
@@ -819,8 +835,7 @@ bool Table::setNumber(int record, int field, double value)
     std::string out = formatNumber(value, f.length, f.decimals, &ok);
     if (!ok)
         return fail("the value does not fit field " + f.name);
-    m_records.replace(static_cast<size_t>(record) * m_recordLength + static_cast<size_t>(f.offset),
-        static_cast<size_t>(f.length), out);
+    overwrite(static_cast<size_t>(record) * m_recordLength + static_cast<size_t>(f.offset), f.length, out);
     m_dirty[static_cast<size_t>(record)] = true;
     return true;
 }
@@ -846,7 +861,7 @@ bool Table::setMemoBytes(int record, int field, std::string_view text)
     const Field& f = m_fields[static_cast<size_t>(field)];
     const size_t at = static_cast<size_t>(record) * m_recordLength + static_cast<size_t>(f.offset);
     if (text.empty()) {
-        m_records.replace(at, 10, std::string(10, ' '));
+        overwrite(at, 10, {});
         m_dirty[static_cast<size_t>(record)] = true;
         return true;
     }
@@ -875,7 +890,7 @@ bool Table::setMemoBytes(int record, int field, std::string_view text)
         return fail("cannot write the memo file");
     std::string pointer = std::to_string(block);
     pointer.insert(0, 10 - pointer.size(), ' ');
-    m_records.replace(at, 10, pointer);
+    overwrite(at, 10, pointer);
     m_dirty[static_cast<size_t>(record)] = true;
     return true;
 }

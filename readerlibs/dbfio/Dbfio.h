@@ -4,11 +4,30 @@
 // and CP-1252 in the files.
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kivo::dbfio {
+
+// Leaves the elements a resize makes uninitialised: a table's records are read into at once, and zero-filling
+// megabytes first costs a pass over them.
+template <class T> struct UninitialisedAllocator : std::allocator<T> {
+    UninitialisedAllocator() = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept { }
+    template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 enum class Level {
     Dbase3, // 32-byte header, 32-byte descriptors, names up to 10 characters
@@ -40,6 +59,10 @@ public:
     // Writes pending changes (flush) and closes.
     bool close();
     bool isOpen() const { return m_fd >= 0; }
+    // Closes the file of a table opened for reading and keeps its fields and records as read: the table then
+    // answers reads of its records, without memo texts. False, releasing nothing, for a table open for writing or
+    // with a memo file.
+    bool releaseFile();
     // The last failure, in plain words.
     const std::string& error() const { return m_error; }
 
@@ -99,6 +122,8 @@ private:
     bool lockRange(int64_t start, int64_t length, short type);
     void unlockRange(int64_t start, int64_t length);
     bool openMemo(bool create);
+    // The field's bytes of a record from `at` on: `bytes`, blank-padded to `length`.
+    void overwrite(size_t at, int length, std::string_view bytes);
 
     int m_fd = -1;
     int m_memoFd = -1;
@@ -111,7 +136,7 @@ private:
     uint32_t m_headerLength = 0;
     uint32_t m_recordLength = 1;
     uint32_t m_storedCount = 0;
-    std::string m_records;
+    std::vector<char, UninitialisedAllocator<char>> m_records;
     std::vector<bool> m_dirty;
 };
 

@@ -121,6 +121,50 @@ TEST_F(ExpImpManagerTest, ASecondCheckOfAnUnchangedRunFolderReusesTheAnswer)
     restore.close();
 }
 
+// A guarded change begins its journal beside the test-run table just before its check: the journal alone leaves
+// the folder unchanged for the second check, but not a changed table beside it or a file of another kind.
+TEST_F(ExpImpManagerTest, TheChangeJournalAloneLeavesTheFolderUnchangedForASecondCheck)
+{
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
+    };
+    const QString journal = reader->RunDir() + QStringLiteral("/TESTRUN.JNL");
+    struct Case {
+        const char* name;
+        std::function<bool()> change;
+        int second;
+    };
+    const Case cases[] = {
+        {"journal begun", [&] { return write(journal, "begin\n"); }, hcUnchanged},
+        {"journal written and removed", [&] { return write(journal, "begin\n") && QFile::remove(journal); },
+            hcUnchanged},
+        {"another file", [&] { return write(reader->RunDir() + QStringLiteral("/NOTES.TXT"), "x"); }, hcCheckFailed},
+        {"journal and a changed table", [&] { return write(journal, "begin\n") && write(reader->TablePath(2), " "); },
+            hcCheckFailed},
+    };
+    const QString ini = reader->ExeDll() + QStringLiteral("/readerlib.ini");
+    QFile saved(ini);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray iniBytes = saved.readAll();
+    saved.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader->WriteTestRuns({{1, true}, {2, false}, {3, true}});
+        QFile::remove(journal);
+        QFile::remove(ini);
+        ASSERT_TRUE(write(ini, iniBytes));
+        TExpImpManager m(clock);
+        hashAll(m);
+        ASSERT_EQ(m.CheckHashValue(kRunPath, 2), hcUnchanged);
+        ASSERT_TRUE(c.change());
+        // The library refuses every call from now on: only a reused answer is still "unchanged".
+        ASSERT_TRUE(QFile::remove(ini));
+        EXPECT_EQ(m.CheckHashValue(kRunPath, 2), c.second);
+    }
+    EXPECT_TRUE(write(ini, iniBytes));
+}
+
 TEST_F(ExpImpManagerTest, MissingWrongOrFailingLibrariesFailClosedWithTheirTexts)
 {
     struct Case {

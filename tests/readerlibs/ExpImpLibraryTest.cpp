@@ -275,6 +275,61 @@ TEST(ExpImpLibrary, ARecordPacketReadsOnlyTheReferencesItsWriterWrites)
     }
 }
 
+// A store after a check of the same run may hash the table the check read, but only while the file is the one it
+// read: a table written in place, written with its modification time put back, or replaced is hashed as it is now.
+TEST(ExpImpLibrary, AStoreAfterACheckHashesTheMeasurementTableAsItIsOnDisk)
+{
+    const auto storedHash = [](Installation& in) {
+        dbfio::Table t;
+        EXPECT_TRUE(t.open(native(in.inst.TestRunPath()), false));
+        return t.value(recordOf(t, 2), "AMHV");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Installation&)> change;
+        bool sameHash;
+    };
+    const Case cases[] = {
+        {"untouched", [](Installation&) {}, true},
+        {"value written in place",
+            [](Installation& in) {
+                editTable(in.inst.TablePath(2), [](dbfio::Table& t) { t.setValue(1, "M2", "0.2730"); });
+            },
+            false},
+        {"value written, modification time put back",
+            [](Installation& in) {
+                const QByteArray path = QFile::encodeName(in.inst.TablePath(2));
+                struct stat before { };
+                ASSERT_EQ(::stat(path.constData(), &before), 0);
+                editTable(in.inst.TablePath(2), [](dbfio::Table& t) { t.setValue(1, "M2", "0.2730"); });
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+            },
+            false},
+        {"replaced by a copy with another value",
+            [](Installation& in) {
+                const QString copy = in.RunDir() + QStringLiteral("/copy.dbf");
+                ASSERT_TRUE(QFile::copy(in.inst.TablePath(2), copy));
+                editTable(copy, [](dbfio::Table& t) { t.setValue(1, "M2", "0.2730"); });
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(in.inst.TablePath(2)).constData()),
+                    0);
+            },
+            false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation in;
+        ASSERT_TRUE(in.lib->IsLoaded());
+        const std::string before = storedHash(in);
+        ASSERT_EQ(in.Check(2), KRL_CHECK_VALID);
+        c.change(in);
+        ASSERT_EQ(in.lib->Calc(in.RunDir(), 2), KRL_CALC_STORED) << in.lib->LastError();
+        EXPECT_EQ(in.Check(2), KRL_CHECK_VALID) << in.lib->LastError();
+        EXPECT_EQ(storedHash(in) == before, c.sameHash);
+    }
+}
+
 TEST(ExpImpLibrary, CalcAnswersItsCodesAndRefusesBadArguments)
 {
     Installation in;

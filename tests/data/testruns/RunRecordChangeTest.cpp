@@ -3,9 +3,12 @@
 #include "data/testruns/RunRecordChange.h"
 
 #include "platform/FileFailureHook.h"
+#include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/testruns/ReaderOpening.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <stdexcept>
 
@@ -93,6 +96,61 @@ TEST(RunRecordChange, OutcomesOfSectionCheckEditAndHash)
             EXPECT_TRUE(report.UserText.contains(QStringLiteral("test run %1").arg(c.run)))
                 << report.UserText.toStdString();
         }
+    }
+}
+
+// An open checks its run, and the audit entry it writes afterwards checks the run again (that check may take the
+// open's answer while only the change's journal changed the folder) before it stores a new hash: a run changed on
+// disk in between keeps failing its check, its entry written without a new hash.
+TEST(RunRecordChange, ARunChangedOnDiskBetweenTheOpensCheckAndTheStoreIsCaught)
+{
+    // The measurement table's first number, or the run's test name in its record.
+    const auto changeOnDisk = [](ReaderOpening& opening, const QString& table) {
+        dbfio::Table t;
+        if (!t.open(QFile::encodeName(opening.DataTable(table)).toStdString(), true))
+            return false;
+        if (table == QLatin1String("TESTRUN")) {
+            const int number = t.fieldIndex(opening.Manager->FieldName(SP_MeasDBNr).toStdString());
+            for (int record = 0; record < t.recordCount(); ++record)
+                if (!t.isDeleted(record) && t.value(record, number) == "1")
+                    return t.setValue(record, opening.Manager->FieldName(SP_TestName).toStdString(), "Changed")
+                        && t.close();
+            return false;
+        }
+        for (int field = 0; field < int(t.fields().size()); ++field)
+            if (t.fields()[size_t(field)].type == 'N')
+                return t.setNumber(0, field, 4321.0) && t.close();
+        return false;
+    };
+    struct Case {
+        const char* name;
+        const char* table; // changed between the checks; nullptr: nothing
+        TRunRecordWrite result;
+        int check;
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, TRunRecordWrite::Written, hcUnchanged},
+        {"measurement table changed", "1", TRunRecordWrite::WrittenUnhashed, hcManipulated},
+        {"run record changed", "TESTRUN", TRunRecordWrite::WrittenUnhashed, hcManipulated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderOpening opening;
+        TTestRunManager& manager = *opening.Manager;
+        const QString field = manager.FieldName(SP_Comment);
+        ASSERT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 1), hcUnchanged);
+        if (c.table) {
+            ASSERT_TRUE(changeOnDisk(opening, QLatin1String(c.table)));
+        }
+        TRunRecordChange change(1, QStringLiteral("the comment"), QStringLiteral("Test.Change"), nullptr);
+        change.EvenWhenFailing();
+        EXPECT_EQ(change.Run([&](TRunRecordChange& run) {
+            run.Write({{field, QStringLiteral("Guarded")}});
+            return TRunRecordChange::erWritten;
+        }),
+            c.result);
+        EXPECT_EQ(CommentOf(manager, 1), QStringLiteral("Guarded"));
+        EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 1), c.check);
     }
 }
 
