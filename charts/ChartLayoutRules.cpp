@@ -178,6 +178,40 @@ quint32 FreePaletteColor(const std::vector<quint32>& palette, const std::vector<
     return palette[used.size() % palette.size()];
 }
 
+void TSeriesColorCount::Add(quint32 color)
+{
+    ++m_counts[color];
+    ++m_total;
+}
+
+void TSeriesColorCount::Remove(quint32 color)
+{
+    const auto found = m_counts.find(color);
+    if (found == m_counts.end())
+        return;
+    if (--found->second == 0)
+        m_counts.erase(found);
+    --m_total;
+}
+
+void TSeriesColorCount::Change(quint32 from, quint32 to)
+{
+    if (from == to || !m_counts.contains(from))
+        return;
+    Remove(from);
+    Add(to);
+}
+
+quint32 TSeriesColorCount::FreeColor(const std::vector<quint32>& palette) const
+{
+    if (palette.empty())
+        return 0;
+    for (quint32 color : palette)
+        if (!m_counts.contains(color))
+            return color;
+    return palette[m_total % palette.size()];
+}
+
 bool TRepaintGate::Unlock()
 {
     if (m_locks == 0)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace kivo {
@@ -77,6 +78,22 @@ Qt::PenStyle ChartPenStyle(int style);
 const std::vector<quint32>& DefaultSeriesPalette();
 // The first palette colour no series has; all taken: the colours go round by the series count.
 quint32 FreePaletteColor(const std::vector<quint32>& palette, const std::vector<quint32>& used);
+
+// The colours of a chart's series, counted: the free palette colour in the time of one look-up per palette colour,
+// as FreePaletteColor answers it for the same colours.
+class TSeriesColorCount {
+public:
+    void Add(quint32 color);
+    // A colour that is not counted is left alone.
+    void Remove(quint32 color);
+    void Change(quint32 from, quint32 to);
+    size_t Count() const { return m_total; }
+    quint32 FreeColor(const std::vector<quint32>& palette) const;
+
+private:
+    std::unordered_map<quint32, size_t> m_counts;
+    size_t m_total = 0;
+};
 
 // Nested repaint locks and a switch: a change while locked or not repainting waits for the last unlock or for
 // repainting to be switched on.

@@ -158,6 +158,53 @@ TEST(ChartLayoutRules, PaletteAndOrder)
     EXPECT_EQ(series, (std::vector<int> {3, 2, 4, 1}));
 }
 
+// A chart counts its series' colours instead of scanning them for each new series: after every step of a sequence
+// of series added (with the free colour, as a new series takes it), removed and recoloured, the count frees the
+// colour the scan frees.
+TEST(ChartLayoutRules, CountedSeriesColoursFreeTheColourTheScanFrees)
+{
+    const std::vector<quint32> palette = {1, 2, 3};
+    struct Step {
+        char op; // '+' add, '-' remove the series at index, 'c' recolour the series at index
+        size_t index = 0;
+        quint32 color = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"past the palette", {{'+'}, {'+'}, {'+'}, {'+'}, {'+'}, {'+'}, {'+'}}},
+        {"a freed colour taken again", {{'+'}, {'+'}, {'+'}, {'-', 1}, {'+'}, {'+'}}},
+        {"the only series of a colour removed twice over", {{'+'}, {'+'}, {'+'}, {'+'}, {'-', 0}, {'+'}, {'-', 3}}},
+        {"recoloured to a palette colour", {{'+'}, {'c', 0, 2}, {'+'}, {'+'}, {'c', 2, 9}, {'+'}}},
+        {"recoloured to its own colour", {{'+'}, {'c', 0, 1}, {'+'}}},
+        {"emptied and filled", {{'+'}, {'+'}, {'-', 1}, {'-', 0}, {'+'}, {'+'}, {'+'}, {'+'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<quint32> colours;
+        TSeriesColorCount counted;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = c.steps[i];
+            if (step.op == '+') {
+                colours.push_back(FreePaletteColor(palette, colours));
+                counted.Add(colours.back());
+            } else if (step.op == '-') {
+                counted.Remove(colours[step.index]);
+                colours.erase(colours.begin() + std::ptrdiff_t(step.index));
+            } else {
+                counted.Change(colours[step.index], step.color);
+                colours[step.index] = step.color;
+            }
+            EXPECT_EQ(counted.Count(), colours.size());
+            EXPECT_EQ(counted.FreeColor(palette), FreePaletteColor(palette, colours));
+        }
+    }
+    EXPECT_EQ(TSeriesColorCount().FreeColor({}), 0u);
+}
+
 TEST(ChartLayoutRules, RepaintWaitsForTheLastLock)
 {
     TRepaintGate gate;

@@ -647,14 +647,18 @@ int TChart::SeriesIndex(const TChartSeries* series) const
 void TChart::AddSeriesInternal(TChartSeries* series)
 {
     m_series.push_back(series);
+    m_seriesColors.Add(series->SeriesColor());
     Changed();
 }
 
 void TChart::ForgetSeriesInternal(TChartSeries* series)
 {
-    const auto it = std::find(m_series.begin(), m_series.end(), series);
-    if (it != m_series.end())
-        m_series.erase(it);
+    // Searched from the end: a chart is emptied from its last series on.
+    const auto it = std::find(m_series.rbegin(), m_series.rend(), series);
+    if (it != m_series.rend()) {
+        m_series.erase(std::next(it).base());
+        m_seriesColors.Remove(series->SeriesColor());
+    }
     if (m_hover == series)
         m_hover = nullptr;
     Changed();
@@ -704,11 +708,12 @@ void TChart::SetPalette(const std::vector<quint32>& palette)
 
 quint32 TChart::FreeSeriesColor() const
 {
-    std::vector<quint32> used;
-    used.reserve(m_series.size());
-    for (const TChartSeries* series : m_series)
-        used.push_back(series->SeriesColor());
-    return FreePaletteColor(m_palette, used);
+    return m_seriesColors.FreeColor(m_palette);
+}
+
+void TChart::SeriesColorChangedInternal(quint32 from, quint32 to)
+{
+    m_seriesColors.Change(from, to);
 }
 
 TChartAxis* TChart::AddCustomAxis()

@@ -354,6 +354,7 @@ public:
     // For the series and axes of this chart.
     void AddSeriesInternal(TChartSeries* series);
     void ForgetSeriesInternal(TChartSeries* series);
+    void SeriesColorChangedInternal(quint32 from, quint32 to);
     QString AxisLabel(TChartAxis* axis, double value, const QString& text);
     // The data range of the active series drawn against the axis, into its scale.
     void RefreshDataRangesFor(TChartAxis* axis);
@@ -381,6 +382,7 @@ private:
     std::vector<TChartAxis*> ZoomableAxes() const;
 
     std::vector<TChartSeries*> m_series;
+    TSeriesColorCount m_seriesColors;
     std::vector<quint32> m_palette;
     std::unique_ptr<TChartAxis> m_left, m_right, m_top, m_bottom;
     std::vector<TChartAxis*> m_customAxes; // owned

@@ -96,6 +96,7 @@ void TChartSeries::SetTitle(const QString& title)
 
 void TChartSeries::SetSeriesColor(quint32 color)
 {
+    m_chart->SeriesColorChangedInternal(m_color, color);
     m_color = color;
     setPen(DrawingPen());
     Changed();

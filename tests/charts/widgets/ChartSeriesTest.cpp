@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace kivo;
@@ -105,4 +106,42 @@ TEST(ChartSeriesRange, AxisDataRangeFollowsSeriesAddedRemovedAndSwitchedOff)
     upper->AddXY(3, 4);
     EXPECT_EQ(dataRange(chart.LeftAxis()), (std::vector<double> {4, 4, 4}));
     EXPECT_EQ(dataRange(chart.BottomAxis()), (std::vector<double> {3, 3, 3}));
+}
+
+// Each new series of a chart takes the colour a scan of the chart's series gives, also after series were removed
+// (from the end and from the middle), recoloured or the palette was changed.
+TEST(ChartSeriesColor, ANewSeriesTakesTheColourTheScanOfTheChartsSeriesGives)
+{
+    TChart chart;
+    chart.SetPalette({0x0000FF, 0xFF0000, 0x008000});
+    const auto scanned = [&chart] {
+        std::vector<quint32> used;
+        for (const TChartSeries* series : chart.SeriesList())
+            used.push_back(series->SeriesColor());
+        return FreePaletteColor(chart.Palette(), used);
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            for (int i = 0; i < 5; ++i)
+                new TLineSeries(&chart);
+        },
+        [&] { chart.RemoveSeries(chart.Series(1)); },
+        [&] { chart.RemoveSeries(chart.Series(chart.SeriesCount() - 1)); },
+        [&] { chart.Series(0)->SetSeriesColor(0xFF0000); },
+        [&] { chart.Series(0)->SetSeriesColor(0x123456); },
+        [&] {
+            chart.SetPalette({0x123456, 0x00FFFF});
+        },
+        [&] {
+            while (chart.SeriesCount() > 0)
+                chart.RemoveSeries(chart.Series(0));
+        },
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i]();
+        const quint32 expected = scanned();
+        const auto* added = new TLineSeries(&chart);
+        EXPECT_EQ(added->SeriesColor(), expected);
+    }
 }
