@@ -1,18 +1,26 @@
-// What the user waits for in the real main window, offscreen, on the large kinetic run (run 9: 1536 wells, two
-// channels, 110 cycles): each step runs the event loop until nothing more happens, and its time is the moment the
-// last event of the step was handled (what the screen shows from then on stays). The steps: start-up to the shown
-// window, opening run 9, each page switch there and back, a click on a tree node, the signal page with all wells
-// (first and again with nothing changed) and Apply of a blank correction. The paints of the plate grid and the
-// signal chart are counted per step: a step that paints more often than once does work the user never sees.
+// What the user waits for in the real main window on the large kinetic run (run 9: 1536 wells, two channels, 110
+// cycles), as the user does it: each step runs the event loop until nothing more happens, and its time is the
+// moment the last event of the step was handled (what the screen shows from then on stays). The steps: start-up to
+// the shown window, run 9 opened from the test-run manager window (its row selected, Open clicked), each page
+// switch there and back by a click on the page's tab, a click on a tree node, the signal page with both channels at
+// every well (the raw data clicked and the run ticked in the content filter tree: 3,072 curves) shown, left and
+// shown again, and Apply of a blank correction. The paints of the plate grid and the signal chart are counted per
+// step: a step that paints more often than once does work the user never sees. The figures are the medians of the
+// iterations. The program runs offscreen; BM_MainWindowRun9StepsOnX runs the same steps in a program of their own
+// on a real X server (Xvfb), whose figures it reports beside them.
 #include "app/mainwindow/commands/CalcCommandStates.h"
 #include "app/mainwindow/commands/CalculationCommands.h"
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "app/mainwindow/testruns/TestRunCloser.h"
 #include "app/mainwindow/testruns/TestRunLifecycle.h"
+#include "app/mainwindow/testruns/TestRunManagerController.h"
+#include "app/trees/ContentFilterTree.h"
+#include "app/trees/FlatTreeModel.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "app/widgets/GuiWidgets.h"
 #include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/OpenTestWindow.h"
 #include "app/widgets/pages/ChartPageWidgets.h"
 #include "app/widgets/pages/WorkingPageWidgets.h"
 #include "app/widgets/trees/WorkflowTreeView.h"
@@ -20,6 +28,7 @@
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/widgets/CalculationsDialog.h"
+#include "charts/widgets/CurveController.h"
 #include "core/boxes/ProgressBoxes.h"
 #include "core/widgets/SmallMessage.h"
 #include "data/testruns/TestRun.h"
@@ -37,13 +46,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -198,18 +215,68 @@ std::vector<TWorkflowNode*> StepDataNodes(StartedWindow& w)
     return nodes;
 }
 
+// The figures of the iterations, per step: milliseconds to the last event, CPU milliseconds, paints.
 struct StepFigures {
-    std::map<std::string, double> Ms;
-    std::map<std::string, double> CpuMs;
-    std::map<std::string, double> Paints;
+    std::map<std::string, std::vector<double>> Ms;
+    std::map<std::string, std::vector<double>> CpuMs;
+    std::map<std::string, std::vector<double>> Paints;
 };
 
 void AddStep(StepFigures& figures, StepEventTally& tally, const std::string& name, double ms, double cpuMs)
 {
-    figures.Ms[name] += ms;
-    figures.CpuMs[name] += cpuMs;
-    figures.Paints[name + "_plate_paints"] += tally.Paints("plate");
-    figures.Paints[name + "_chart_paints"] += tally.Paints("chart");
+    figures.Ms[name].push_back(ms);
+    figures.CpuMs[name].push_back(cpuMs);
+    figures.Paints[name + "_plate_paints"].push_back(tally.Paints("plate"));
+    figures.Paints[name + "_chart_paints"].push_back(tally.Paints("chart"));
+}
+
+// The middle value (the mean of the two middle ones for an even count): one slow iteration on a busy machine moves
+// it less than the mean.
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The curves the signal page's chart holds.
+size_t SignalCurves(TKivoMainWindow& form)
+{
+    const auto* chart = dynamic_cast<const TCurveController*>(form.PageChart(TPageIndex::Signal));
+    return chart ? chart->Curves.size() : 0;
+}
+
+// The current run's node of its raw data (the process's node, not one of its data nodes).
+TWorkflowNode* RawDataNode(StartedWindow& w)
+{
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    const TEvaluationProcess* raw = w.Chain()->GetRawDataProcess();
+    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(w.Chain()->GetChainID()))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (node->NodeProcess == raw && !node->DataList() && !node->PlateManagerData())
+            return node;
+    }
+    return nullptr;
+}
+
+// The test-run manager window shown by the window's open command, run 9's row selected; its Open button, nil when
+// the window or the row is not there.
+QPushButton* ManagerOpenButton(TKivoMainWindow& form)
+{
+    QAction* command = form.CommandAction(QString::fromLatin1(CalcCommand::OpenMeasurement));
+    if (!command || !command->isEnabled())
+        return nullptr;
+    command->trigger();
+    TOpenTestWindow* window = form.ManagerWindow();
+    TTestRunManagerController* manager = window ? &window->Controller() : nullptr;
+    if (!manager || !QTest::qWaitForWindowExposed(window)
+        || !QTest::qWaitFor([manager] { return manager->Model().RowOfTestRun(9) >= 0; }, 10000))
+        return nullptr;
+    window->SelectRows({manager->Model().RowOfTestRun(9)});
+    QPushButton* open = window->Button(ManagerCommand::Open);
+    return open && QTest::qWaitFor([open] { return open->isEnabled(); }, 5000) ? open : nullptr;
 }
 
 // One pass of the steps on run 9; false with `error` set when a step could not be done.
@@ -232,11 +299,14 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
     for (QWidget* child : form.SignalPage()->findChildren<QWidget*>())
         if (child->inherits("QCustomPlot"))
             tally.Watch(child, "chart");
-    Settle(tally);
     const auto fail = [&error](const std::string& what) {
         error = what;
         return false;
     };
+    QPushButton* open = ManagerOpenButton(form);
+    if (!open)
+        return fail("run 9 cannot be opened from the test-run manager window");
+    Settle(tally);
     QElapsedTimer clock;
     const auto step = [&](const std::string& name, const std::function<bool()>& action) {
         tally.ResetPaints();
@@ -255,27 +325,30 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
         return true;
     };
 
-    QTabWidget* pages = form.WorkingPages();
-    if (!step("open",
-            [&] { return form.Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {9}, false).Loaded == 1; }))
+    if (!step("open", [&] {
+            QTest::mouseClick(open, Qt::LeftButton);
+            return true;
+        }))
         return false;
+    QTabWidget* pages = form.WorkingPages();
     const TPlate* plate = w.Chain() ? w.Chain()->PlateManager()->GetPlate(0) : nullptr;
     if (!plate || plate->WellCount() != 1536 || form.PlatePage()->ShownPlate() != plate
         || pages->currentIndex() != TPageIndex::Plate) {
         return fail("the plate page does not show run 9");
     }
+    // A click on the page's tab.
+    const auto toPage = [pages](int page) {
+        return [pages, page] {
+            QTabBar* bar = pages->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+            return pages->currentIndex() == page;
+        };
+    };
     const std::pair<int, const char*> switches[]
         = {{TPageIndex::Table, "table"}, {TPageIndex::Protocol, "protocol"}, {TPageIndex::UserParameters, "user"}};
     for (const auto& [page, name] : switches) {
-        if (!step(std::string("to_") + name,
-                [&] {
-                    pages->setCurrentIndex(page);
-                    return pages->currentIndex() == page;
-                })
-            || !step(std::string("back_from_") + name, [&] {
-                   pages->setCurrentIndex(TPageIndex::Plate);
-                   return pages->currentIndex() == TPageIndex::Plate;
-               }))
+        if (!step(std::string("to_") + name, toPage(page))
+            || !step(std::string("back_from_") + name, toPage(TPageIndex::Plate)))
             return false;
     }
 
@@ -300,25 +373,36 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
         || !step("tree_click_back", [&] { return click(nodes[0]); }))
         return false;
 
-    // Every well of the plate selected, the first data node checked: the signal page draws a curve per well.
-    for (TWorkflowNode* node : nodes)
-        node->Checked = node == nodes[0];
-    IPlateViewController* grid = form.GetPlateViewController();
-    for (int row = 1; row <= plate->RowCount(); ++row)
-        for (int col = 1; col <= plate->ColumnCount(); ++col)
-            grid->SelectCell(row, col, true);
+    // The raw data clicked and the run ticked in the content filter tree (its check box): both channels at every
+    // well, a curve each on the signal page.
+    if (!click(RawDataNode(w)))
+        return fail("the raw data node was not selected");
+    QTreeView* filter = form.ContentFilterTree();
+    TContentFilterTreeController& filterTree = form.Controller().ContentFilter();
+    const QModelIndex root = static_cast<TFlatTreeModel*>(filter->model())->IndexOf(filterTree.CurrentRoot());
+    if (!root.isValid())
+        return fail("the content filter tree shows no run");
+    filter->scrollTo(root);
+    const QRect cell = filter->visualRect(root);
+    const int box = TWorkflowNameDelegate::CheckBoxSize;
+    QTest::mouseClick(filter->viewport(), Qt::LeftButton, {},
+        QPoint(cell.left() + TWorkflowNameDelegate::CheckBoxLeft + box / 2, cell.top() + cell.height() / 2));
     Settle(tally);
-    const auto toSignal = [&] {
-        pages->setCurrentIndex(TPageIndex::Signal);
-        return pages->currentIndex() == TPageIndex::Signal;
+    if (filterTree.GetDataSource()->GetCheckedWells().size() != 1536)
+        return fail("ticking the run in the content filter tree did not check every well");
+    // The curves each show drew: 3,072 both times, unless the page lost a channel on the way.
+    const auto toSignal = [&](const char* name) {
+        if (!step(name, toPage(TPageIndex::Signal)))
+            return false;
+        figures.Paints[std::string(name) + "_curves"].push_back(double(SignalCurves(form)));
+        return true;
     };
-    const auto toPlate = [&] {
-        pages->setCurrentIndex(TPageIndex::Plate);
-        return pages->currentIndex() == TPageIndex::Plate;
-    };
-    if (!step("signal_all_wells", toSignal) || !step("back_from_signal", toPlate)
-        || !step("signal_all_wells_again", toSignal) || !step("back_from_signal_again", toPlate))
+    if (!toSignal("signal_all_wells") || !step("back_from_signal", toPage(TPageIndex::Plate))
+        || !toSignal("signal_all_wells_again") || !step("back_from_signal_again", toPage(TPageIndex::Plate)))
         return false;
+    if (figures.Paints["signal_all_wells_curves"].back() != 3072)
+        return fail("the signal page did not draw both channels' 3,072 curves");
+    IPlateViewController* grid = form.GetPlateViewController();
     grid->SelectCell(1, 1, false);
     Settle(tally);
 
@@ -366,12 +450,12 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
 void ReportFigures(benchmark::State& state, const StepFigures& figures)
 {
     for (const auto& [name, ms] : figures.Ms)
-        state.counters[name + "_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+        state.counters[name + "_ms"] = Median(ms);
     for (const auto& [name, ms] : figures.CpuMs)
-        state.counters[name + "_cpu_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
-    for (const auto& [name, count] : figures.Paints)
-        if (count > 0)
-            state.counters[name] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
+        state.counters[name + "_cpu_ms"] = Median(ms);
+    for (const auto& [name, counts] : figures.Paints)
+        if (Median(counts) > 0)
+            state.counters[name] = Median(counts);
 }
 
 } // namespace
@@ -397,13 +481,13 @@ void BM_MainWindowRun9Steps(benchmark::State& state)
         }
         double total = 0;
         for (const auto& [name, ms] : pass.Ms) {
-            figures.Ms[name] += ms;
-            total += ms;
+            figures.Ms[name].push_back(ms.front());
+            total += ms.front();
         }
         for (const auto& [name, ms] : pass.CpuMs)
-            figures.CpuMs[name] += ms;
+            figures.CpuMs[name].push_back(ms.front());
         for (const auto& [name, count] : pass.Paints)
-            figures.Paints[name] += count;
+            figures.Paints[name].push_back(count.front());
         state.SetIterationTime(total / 1000.0);
         state.PauseTiming();
         w->form->Controller().Closer().CloseAllTestRuns(false);
@@ -417,6 +501,54 @@ BENCHMARK(BM_MainWindowRun9Steps)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kivo::bench::Iterations(3))
     ->UseManualTime();
+
+// The same steps in this program started anew on a real X server (Xvfb through xvfb-run, the xcb platform), as the
+// window meets them on a screen: its figures reported here, beside the offscreen ones.
+void BM_MainWindowRun9StepsOnX(benchmark::State& state)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) {
+        state.SkipWithError("xvfb-run is missing (Debian's xvfb)");
+        return;
+    }
+    QTemporaryDir out;
+    const QString report = out.filePath(QStringLiteral("x.json"));
+    for (auto _ : state) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(xvfbRun,
+            {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+                QCoreApplication::applicationFilePath(), QStringLiteral("--benchmark_filter=^BM_MainWindowRun9Steps/"),
+                QStringLiteral("--benchmark_out=") + report, QStringLiteral("--benchmark_out_format=json")});
+        if (!program.waitForFinished(30 * 60 * 1000) || program.exitStatus() != QProcess::NormalExit
+            || program.exitCode() != 0) {
+            state.SkipWithError("the steps on the X server did not run through");
+            break;
+        }
+        QFile file(report);
+        const QJsonObject steps = file.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(file.readAll())[QStringLiteral("benchmarks")][0].toObject()
+            : QJsonObject();
+        if (steps.isEmpty() || steps.contains(QStringLiteral("error_message"))) {
+            state.SkipWithError("the steps on the X server reported no figures");
+            break;
+        }
+        double total = 0;
+        for (auto it = steps.begin(); it != steps.end(); ++it) {
+            const std::string name = it.key().toStdString();
+            if (name.ends_with("_ms") || name.ends_with("_paints"))
+                state.counters[name] = it.value().toDouble();
+            if (name.ends_with("_ms") && !name.ends_with("_cpu_ms"))
+                total += it.value().toDouble();
+        }
+        state.SetIterationTime(total / 1000.0);
+    }
+}
+BENCHMARK(BM_MainWindowRun9StepsOnX)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Start-up: the program's start on the generated installation through the main window shown and idle.
 void BM_MainWindowStartup(benchmark::State& state)
