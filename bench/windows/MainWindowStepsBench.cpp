@@ -60,6 +60,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <qcustomplot.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -83,6 +85,12 @@ public:
     StepEventTally& operator=(const StepEventTally&) = delete;
 
     void Watch(QObject* widget, const char* name) { m_watched[widget] = name; }
+    // The chart's replots as well, counted as "<name>_replots".
+    void WatchReplots(QCustomPlot* chart, const char* name)
+    {
+        connect(
+            chart, &QCustomPlot::afterReplot, this, [this, key = std::string(name) + "_replots"] { ++m_paints[key]; });
+    }
     int Paints(const char* name) const
     {
         auto found = m_paints.find(name);
@@ -228,6 +236,7 @@ void AddStep(StepFigures& figures, StepEventTally& tally, const std::string& nam
     figures.CpuMs[name].push_back(cpuMs);
     figures.Paints[name + "_plate_paints"].push_back(tally.Paints("plate"));
     figures.Paints[name + "_chart_paints"].push_back(tally.Paints("chart"));
+    figures.Paints[name + "_chart_replots"].push_back(tally.Paints("chart_replots"));
 }
 
 // The middle value (the mean of the two middle ones for an even count): one slow iteration on a busy machine moves
@@ -296,9 +305,10 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
     }
     StepEventTally tally;
     tally.Watch(form.PlatePage()->Grid()->viewport(), "plate");
-    for (QWidget* child : form.SignalPage()->findChildren<QWidget*>())
-        if (child->inherits("QCustomPlot"))
-            tally.Watch(child, "chart");
+    for (auto* chart : form.SignalPage()->findChildren<QCustomPlot*>()) {
+        tally.Watch(chart, "chart");
+        tally.WatchReplots(chart, "chart");
+    }
     const auto fail = [&error](const std::string& what) {
         error = what;
         return false;

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -850,8 +851,16 @@ void TChart::SetAutoRepaint(bool on)
 
 void TChart::Changed()
 {
-    if (m_repaint.Change())
-        replot(rpQueuedReplot);
+    if (!m_repaint.Change() || m_replotQueued)
+        return;
+    // Queued as QCustomPlot queues it, but looked at again when it is due: drawing locked meanwhile (a refill of
+    // thousands of curves that lets the events through for its progress box) takes the replot to its unlock.
+    m_replotQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_replotQueued = false;
+        if (m_repaint.Change())
+            replot();
+    });
 }
 
 void TChart::SetZoomed(bool zoomed)

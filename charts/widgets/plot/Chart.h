@@ -9,7 +9,8 @@
 // are hidden axes of the plot itself, spanning all of it.
 //
 // Every axis shows the range its TAxisScale gives; the chart brings each QCustomPlot axis up to date when it lays
-// itself out. Every change queues one replot (rpQueuedReplot) unless drawing is locked or repainting is off.
+// itself out. Every change queues one replot unless drawing is locked or repainting is off, as then does a lock
+// taken before the queued replot is due.
 // Rendering for print, pictures and images draws through RenderTo at any size without touching the widget.
 
 #include "charts/AxisScale.h"
@@ -403,6 +404,7 @@ private:
     bool m_zoomed = false;
     std::vector<std::pair<TChartAxis*, TAxisScale>> m_unzoomed;
     bool m_replotted = false; // the layers have their paint buffers
+    bool m_replotQueued = false;
     bool m_sizeNotDrawn = false; // resized while locked: the buffers wait for the queued replot
     bool m_zoomDragging = false;
     QPoint m_zoomStart;

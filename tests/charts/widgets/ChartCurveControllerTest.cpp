@@ -480,6 +480,34 @@ TEST_F(ChartController, ManyCurvesInOneUpdateReplotOnce)
     EXPECT_EQ(replots.count(), 1);
 }
 
+// A refill clears the chart, then adds its curves in one update and lets the events through for its progress box:
+// the replot the clearing queued waits for the update's end, so the chart is drawn once, with every curve.
+TEST_F(ChartController, AReplotQueuedBeforeAnUpdateWaitsForItsEnd)
+{
+    addThreeCurves();
+    layout();
+    QCoreApplication::processEvents();
+    QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
+    controller.ClearSeries(true);
+    controller.SetUpdating(true);
+    TDArray x(30), y(30);
+    for (int curve = 0; curve < 64; ++curve) {
+        for (int i = 0; i < 30; ++i) {
+            x[size_t(i)] = i;
+            y[size_t(i)] = curve + i;
+        }
+        ASSERT_EQ(controller.AddLineSeries(x, y), curve);
+        if (curve % 16 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 0);
+    controller.SetUpdating(false);
+    ASSERT_TRUE(WaitFor([&] { return replots.count() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 1);
+}
+
 // Resized while drawing is locked or not repainting (shown again, a layout pass while curves are added), the chart
 // replots once when that ends, laid out at the last size; a paint that comes before lays it out first.
 TEST_F(ChartController, ResizesWhileLockedReplotOnceAtTheLastSize)
