@@ -6,8 +6,9 @@
 // every well (the raw data clicked and the run ticked in the content filter tree: 3,072 curves) shown, left and
 // shown again, and Apply of a blank correction. The paints of the plate grid and the signal chart are counted per
 // step: a step that paints more often than once does work the user never sees. The figures are the medians of the
-// iterations. The program runs offscreen; BM_MainWindowRun9StepsOnX runs the same steps in a program of their own
-// on a real X server (Xvfb), whose figures it reports beside them.
+// iterations. BM_MainWindowRun9Steps runs its passes one after another in this program (offscreen), where the
+// second pass finds the texts and tables of the first; BM_MainWindowRun9StepsStarted runs each pass in a program
+// started anew, offscreen and on a real X server (Xvfb), as the user meets the steps after starting the program.
 #include "app/mainwindow/commands/CalcCommandStates.h"
 #include "app/mainwindow/commands/CalculationCommands.h"
 #include "app/mainwindow/pages/PageSwitch.h"
@@ -470,6 +471,12 @@ void ReportFigures(benchmark::State& state, const StepFigures& figures)
 
 } // namespace
 
+// A program of its own for one pass of the steps: it runs BM_MainWindowRun9Steps once.
+bool OnePassProgram()
+{
+    return qEnvironmentVariableIsSet("KIVO_BENCH_ONE_PASS");
+}
+
 // The steps on run 9, each to idle, in a program of their own per iteration (Apply stores the correction with the
 // run); the iteration's time is the steps' sum with the waits for quiet left out.
 void BM_MainWindowRun9Steps(benchmark::State& state)
@@ -509,34 +516,45 @@ void BM_MainWindowRun9Steps(benchmark::State& state)
 }
 BENCHMARK(BM_MainWindowRun9Steps)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(kivo::bench::Iterations(3))
+    ->Iterations(OnePassProgram() ? 1 : kivo::bench::Iterations(3))
     ->UseManualTime();
 
-// The same steps in this program started anew on a real X server (Xvfb through xvfb-run, the xcb platform), as the
-// window meets them on a screen: its figures reported here, beside the offscreen ones.
-void BM_MainWindowRun9StepsOnX(benchmark::State& state)
+// The steps as the user meets them after starting the program, each pass in this program started anew (no text
+// shaped, no table read before): Arg 0 offscreen, Arg 1 on a real X server (Xvfb through xvfb-run, the xcb
+// platform). The figures are the medians of the passes, beside those of the passes within one program.
+void BM_MainWindowRun9StepsStarted(benchmark::State& state)
 {
+    const bool onX = state.range(0) == 1;
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty()) {
+    if (onX && xvfbRun.isEmpty()) {
         state.SkipWithError("xvfb-run is missing (Debian's xvfb)");
         return;
     }
     QTemporaryDir out;
-    const QString report = out.filePath(QStringLiteral("x.json"));
+    const QString report = out.filePath(QStringLiteral("pass.json"));
+    std::map<std::string, std::vector<double>> figures;
     for (auto _ : state) {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(
+            QStringLiteral("QT_QPA_PLATFORM"), onX ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KIVO_BENCH_ONE_PASS"), QStringLiteral("1"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setStandardOutputFile(QProcess::nullDevice());
-        program.start(xvfbRun,
-            {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-                QCoreApplication::applicationFilePath(), QStringLiteral("--benchmark_filter=^BM_MainWindowRun9Steps/"),
-                QStringLiteral("--benchmark_out=") + report, QStringLiteral("--benchmark_out_format=json")});
+        QStringList arguments {QCoreApplication::applicationFilePath(),
+            QStringLiteral("--benchmark_filter=^BM_MainWindowRun9Steps/"), QStringLiteral("--benchmark_out=") + report,
+            QStringLiteral("--benchmark_out_format=json")};
+        if (onX)
+            arguments
+                = QStringList {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24")}
+                + arguments;
+        else
+            arguments.removeFirst();
+        program.start(onX ? xvfbRun : QCoreApplication::applicationFilePath(), arguments);
         if (!program.waitForFinished(30 * 60 * 1000) || program.exitStatus() != QProcess::NormalExit
             || program.exitCode() != 0) {
-            state.SkipWithError("the steps on the X server did not run through");
+            state.SkipWithError("the steps' own program did not run through");
             break;
         }
         QFile file(report);
@@ -544,21 +562,30 @@ void BM_MainWindowRun9StepsOnX(benchmark::State& state)
             ? QJsonDocument::fromJson(file.readAll())[QStringLiteral("benchmarks")][0].toObject()
             : QJsonObject();
         if (steps.isEmpty() || steps.contains(QStringLiteral("error_message"))) {
-            state.SkipWithError("the steps on the X server reported no figures");
+            state.SkipWithError("the steps' own program reported no figures");
             break;
         }
         double total = 0;
         for (auto it = steps.begin(); it != steps.end(); ++it) {
             const std::string name = it.key().toStdString();
-            if (name.ends_with("_ms") || name.ends_with("_paints"))
-                state.counters[name] = it.value().toDouble();
+            if (name.ends_with("_ms") || name.ends_with("_paints") || name.ends_with("_replots")
+                || name.ends_with("_curves"))
+                figures[name].push_back(it.value().toDouble());
             if (name.ends_with("_ms") && !name.ends_with("_cpu_ms"))
                 total += it.value().toDouble();
         }
         state.SetIterationTime(total / 1000.0);
     }
+    for (const auto& [name, values] : figures)
+        state.counters[name] = Median(values);
 }
-BENCHMARK(BM_MainWindowRun9StepsOnX)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_MainWindowRun9StepsStarted)
+    ->ArgName("x")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kivo::bench::Iterations(3))
+    ->UseManualTime();
 
 // Start-up: the program's start on the generated installation through the main window shown and idle.
 void BM_MainWindowStartup(benchmark::State& state)
