@@ -2,56 +2,66 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 
 namespace kivo::krl {
 
 namespace {
 
 // Collects small pieces and hands them on in large ones: the per-value calls of a 1536-well table would
-// otherwise dominate the hashing.
+// otherwise dominate the hashing. Pieces are copied into a buffer of its own, numbers written straight into it.
 class Buffered {
 public:
     explicit Buffered(ByteSink& sink)
         : m_sink(sink)
-    {
-        m_buffer.reserve(kChunk + 512);
-    }
+        , m_buffer(std::make_unique<char[]>(kChunk + kSlack))
+    { }
     ~Buffered() { flush(); }
+    Buffered(const Buffered&) = delete;
+    Buffered& operator=(const Buffered&) = delete;
 
     void put(std::string_view bytes)
     {
-        if (bytes.size() > kChunk) {
+        if (bytes.size() > kSlack) {
             flush();
             m_sink.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
             return;
         }
-        m_buffer.append(bytes);
-        if (m_buffer.size() >= kChunk)
-            flush();
+        std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+        advance(bytes.size());
     }
     void put(char c)
     {
-        m_buffer.push_back(c);
-        if (m_buffer.size() >= kChunk)
-            flush();
+        m_buffer[m_used] = c;
+        advance(1);
     }
     void number(int64_t n)
     {
-        char text[24];
-        auto r = std::to_chars(text, text + sizeof text, n);
-        put(std::string_view(text, static_cast<size_t>(r.ptr - text)));
+        const auto r = std::to_chars(m_buffer.get() + m_used, m_buffer.get() + m_used + 24, n);
+        advance(static_cast<size_t>(r.ptr - (m_buffer.get() + m_used)));
     }
     void flush()
     {
-        if (!m_buffer.empty())
-            m_sink.update(reinterpret_cast<const unsigned char*>(m_buffer.data()), m_buffer.size());
-        m_buffer.clear();
+        if (m_used > 0)
+            m_sink.update(reinterpret_cast<const unsigned char*>(m_buffer.get()), m_used);
+        m_used = 0;
     }
 
 private:
+    // Every single piece fits behind a chunk: it is flushed once it reaches the chunk.
     static constexpr size_t kChunk = 64 * 1024;
+    static constexpr size_t kSlack = 1024;
+    void advance(size_t n)
+    {
+        m_used += n;
+        if (m_used >= kChunk)
+            flush();
+    }
+
     ByteSink& m_sink;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
 };
 
 bool sameName(std::string_view a, std::string_view b)
@@ -156,15 +166,19 @@ std::function<bool(size_t, size_t, std::string*, std::string*)> memoReader(
 
 std::optional<std::string_view> fieldBytes(const dbfio::Field& f, std::string_view record)
 {
-    std::string_view v = record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
-    const size_t end = v.find_last_not_of(' ');
-    v = end == std::string_view::npos ? std::string_view() : v.substr(0, end + 1);
-    if (f.type != 'C') {
-        const size_t begin = v.find_first_not_of(' ');
-        v = begin == std::string_view::npos ? std::string_view() : v.substr(begin);
-    }
-    if (v.empty() || (f.type == 'L' && v == "?")
-        || (f.type == 'M' && v.find_first_not_of('0') == std::string_view::npos))
+    // Called for every value of a table: plain pointer walks instead of the searches of string_view.
+    const size_t offset = std::min(static_cast<size_t>(f.offset), record.size());
+    const char* begin = record.data() + offset;
+    const char* end = begin + std::min(static_cast<size_t>(f.length), record.size() - offset);
+    while (end > begin && end[-1] == ' ')
+        --end;
+    if (f.type != 'C')
+        while (begin < end && *begin == ' ')
+            ++begin;
+    if (begin == end)
+        return std::nullopt;
+    const std::string_view v(begin, static_cast<size_t>(end - begin));
+    if ((f.type == 'L' && v == "?") || (f.type == 'M' && v.find_first_not_of('0') == std::string_view::npos))
         return std::nullopt;
     return v;
 }

@@ -7,12 +7,35 @@
 #include <sodium.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kivo::krl {
 
 using Digest = std::array<unsigned char, 32>;
+
+// SHA-256 through the processor's SHA instructions where it has them (several times faster than the portable
+// code; a run's hash covers megabytes), else through libsodium: the same digests either way.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void update(const unsigned char* data, size_t size);
+    Digest final();
+    // Whether this processor takes the SHA instructions.
+    static bool accelerated();
+
+private:
+    bool m_fast;
+    crypto_hash_sha256_state m_portable;
+    uint32_t m_words[8];
+    unsigned char m_block[64];
+    size_t m_filled = 0;
+    uint64_t m_total = 0;
+};
 
 class HmacSha256Sink : public ByteSink {
 public:
@@ -22,17 +45,17 @@ public:
     Digest final();
 
 private:
-    crypto_auth_hmacsha256_state m_state;
+    Sha256 m_inner;
+    unsigned char m_outerPad[64];
 };
 
 class Sha256Sink : public ByteSink {
 public:
-    Sha256Sink();
-    void update(const unsigned char* data, size_t size) override;
-    Digest final();
+    void update(const unsigned char* data, size_t size) override { m_hash.update(data, size); }
+    Digest final() { return m_hash.final(); }
 
 private:
-    crypto_hash_sha256_state m_state;
+    Sha256 m_hash;
 };
 
 // Lower-case hex.

@@ -1,6 +1,7 @@
 // The code the reader libraries share with the generator: canonical message, key file, Stored ZIP, INI texts.
 #include "core/users/InstallationKey.h"
 #include "readerlibs/common/Canonical.h"
+#include "readerlibs/common/Digest.h"
 #include "readerlibs/common/Ini.h"
 #include "readerlibs/common/KeyFile.h"
 #include "readerlibs/common/StoredZip.h"
@@ -74,6 +75,48 @@ TEST(CanonicalMessage, HasTheDocumentedFormForHashAndSignature)
     };
     EXPECT_FALSE(writeCanonicalMessage({kHashTag, true, 7}, {broken}, hash, &error));
     EXPECT_NE(error.find("damaged"), std::string::npos);
+}
+
+// SHA-256 and its HMAC give libsodium's digests for messages around the block edges and of megabytes, however the
+// message is cut into updates and however long the key (through the processor's SHA instructions where it has them).
+TEST(Digests, ShaAndHmacGiveLibsodiumsDigestsForEveryLengthCutAndKey)
+{
+    std::string message(3 * 1024 * 1024 + 77, '\0');
+    uint32_t seed = 12345;
+    for (char& c : message) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const auto bytes
+        = [&message](size_t offset) { return reinterpret_cast<const unsigned char*>(message.data()) + offset; };
+    const size_t lengths[] = {0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, message.size()};
+    const size_t cuts[] = {1, 7, 64, 100, 65536};
+    const size_t keySizes[] = {0, 1, 32, 64, 65, 200};
+    for (const size_t length : lengths)
+        for (const size_t cut : cuts) {
+            if (length > 100000 && cut < 64)
+                continue; // the small cuts of a long message say nothing more
+            SCOPED_TRACE(testing::Message() << "length " << length << ", cut " << cut);
+            Digest expected {};
+            crypto_hash_sha256(expected.data(), bytes(0), length);
+            Sha256Sink sha;
+            for (size_t at = 0; at < length; at += cut)
+                sha.update(bytes(at), std::min(cut, length - at));
+            EXPECT_EQ(sha.final(), expected);
+            for (const size_t keySize : keySizes) {
+                SCOPED_TRACE(keySize);
+                crypto_auth_hmacsha256_state state;
+                crypto_auth_hmacsha256_init(&state, bytes(1000), keySize);
+                crypto_auth_hmacsha256_update(&state, bytes(0), length);
+                crypto_auth_hmacsha256_final(&state, expected.data());
+                HmacSha256Sink hmac(bytes(1000), keySize);
+                for (size_t at = 0; at < length; at += cut)
+                    hmac.update(bytes(at), std::min(cut, length - at));
+                EXPECT_EQ(hmac.final(), expected);
+            }
+        }
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    std::printf("SHA instructions: %s\n", Sha256::accelerated() ? "used" : "not available");
 }
 
 TEST(KeyFile, AcceptsExactlyTheFilesTheProgramAccepts)
