@@ -6,17 +6,22 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace kivo {
 
@@ -56,6 +61,151 @@ const QFontMetrics& PlateFontMetrics(int32_t pixelHeight)
         found = cache->emplace(height, QFontMetrics(font)).first;
     }
     return found->second;
+}
+
+namespace {
+
+// The characters of number texts: their layout is their glyphs side by side, unless a pair of them kerns.
+constexpr std::string_view kNumberCharacters = "0123456789.,-+eE%";
+
+// Number texts of the plate font at one height laid out without shaping: each glyph from the font's character map,
+// each position the sum of the advances before it, which is what shaping gives while no pair of neighbours kerns
+// or is replaced. Every character and pair is compared once with its shaped text; one that differs keeps its texts
+// shaped. GUI thread only, as the kept glyphs are.
+class TNumberLayout {
+public:
+    explicit TNumberLayout(int32_t pixelHeight)
+    {
+        m_qfont = QFont(PlateFontName);
+        m_qfont.setPixelSize(pixelHeight);
+        m_font = QRawFont::fromFont(m_qfont);
+        m_metrics.emplace(m_qfont);
+        m_ascent = m_metrics->ascent();
+    }
+
+    // Nothing for a text of other characters, of a pair that kerns, or when the font cannot be read.
+    std::shared_ptr<const TShapedText> Layout(const QString& text)
+    {
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        const std::optional<int32_t> width = Walk(text, &glyphs, &positions);
+        if (!width)
+            return nullptr;
+        auto shaped = std::make_shared<TShapedText>();
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        shaped->Runs.append(run);
+        shaped->Ascent = m_ascent;
+        shaped->Width = *width;
+        return shaped;
+    }
+    std::optional<int32_t> Width(const QString& text) { return Walk(text, nullptr, nullptr); }
+
+private:
+    // The advances added up as the layout adds them (26.6 fixed point) and rounded as it rounds the width; with
+    // glyphs, the glyphs and their places.
+    std::optional<int32_t> Walk(const QString& text, QList<quint32>* glyphs, QList<QPointF>* positions)
+    {
+        if (!m_font.isValid() || text.isEmpty())
+            return std::nullopt;
+        if (glyphs) {
+            glyphs->reserve(text.size());
+            positions->reserve(text.size());
+        }
+        qint64 at = 0;
+        int previous = -1;
+        for (const QChar c : text) {
+            const int index = Index(c);
+            if (index < 0 || !Known(index) || (previous >= 0 && !Additive(previous, index)))
+                return std::nullopt;
+            if (glyphs) {
+                glyphs->append(m_glyph[size_t(index)]);
+                positions->append(QPointF(qreal(at) / 64, 0));
+            }
+            at += m_advance[size_t(index)];
+            previous = index;
+        }
+        return int32_t((at + 32) >> 6);
+    }
+    static int Index(QChar c)
+    {
+        const size_t found = c.unicode() < 0x80 ? kNumberCharacters.find(char(c.unicode())) : std::string_view::npos;
+        return found == std::string_view::npos ? -1 : int(found);
+    }
+    static QString Text(int index) { return QString(QLatin1Char(kNumberCharacters[size_t(index)])); }
+    // 26.6 fixed point from the metrics' advance, which is such a number.
+    static qint64 Fixed(qreal advance) { return qint64(std::llround(advance * 64)); }
+
+    bool Known(int index)
+    {
+        if (m_state[size_t(index)] == 0) {
+            const QList<quint32> glyph = m_font.glyphIndexesForString(Text(index));
+            const std::shared_ptr<const TShapedText> shaped = ShapeOneLine(Text(index), m_qfont, Qt::LeftToRight);
+            const bool same = glyph.size() == 1 && glyph.front() != 0 && shaped && shaped->Runs.size() == 1
+                && shaped->Runs.front().glyphIndexes() == glyph && shaped->Runs.front().rawFont() == m_font;
+            m_glyph[size_t(index)] = same ? glyph.front() : 0;
+            m_advance[size_t(index)] = Fixed(m_metrics->horizontalAdvance(Text(index)));
+            m_state[size_t(index)] = same ? 1 : 2;
+        }
+        return m_state[size_t(index)] == 1;
+    }
+    bool Additive(int first, int second)
+    {
+        int8_t& pair = m_pairs[size_t(first) * kNumberCharacters.size() + size_t(second)];
+        if (pair == 0) {
+            const QString text = Text(first) + Text(second);
+            const std::shared_ptr<const TShapedText> shaped = ShapeOneLine(text, m_qfont, Qt::LeftToRight);
+            const QList<quint32> glyphs {m_glyph[size_t(first)], m_glyph[size_t(second)]};
+            const bool same = shaped && shaped->Runs.size() == 1 && shaped->Runs.front().glyphIndexes() == glyphs
+                && Fixed(m_metrics->horizontalAdvance(text)) == m_advance[size_t(first)] + m_advance[size_t(second)];
+            pair = same ? 1 : 2;
+        }
+        return pair == 1;
+    }
+
+    QFont m_qfont;
+    QRawFont m_font;
+    std::optional<QFontMetricsF> m_metrics;
+    qreal m_ascent = 0;
+    std::array<quint32, kNumberCharacters.size()> m_glyph {};
+    std::array<qint64, kNumberCharacters.size()> m_advance {};
+    std::array<int8_t, kNumberCharacters.size()> m_state {};
+    std::array<int8_t, kNumberCharacters.size() * kNumberCharacters.size()> m_pairs {};
+};
+
+} // namespace
+
+namespace {
+
+// The layout of the height; nil off the GUI thread.
+TNumberLayout* numberLayout(int32_t pixelHeight)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    // Never destroyed: raw fonts must not outlive the application's fonts at exit.
+    static auto* layouts = new std::map<int32_t, std::unique_ptr<TNumberLayout>>;
+    const int32_t height = std::max(1, pixelHeight);
+    std::unique_ptr<TNumberLayout>& layout = (*layouts)[height];
+    if (!layout)
+        layout = std::make_unique<TNumberLayout>(height);
+    return layout.get();
+}
+
+} // namespace
+
+std::shared_ptr<const TShapedText> LayOutNumberText(const QString& text, int32_t pixelHeight)
+{
+    TNumberLayout* layout = numberLayout(pixelHeight);
+    return layout ? layout->Layout(text) : nullptr;
+}
+
+std::optional<int32_t> NumberTextWidth(const QString& text, int32_t pixelHeight)
+{
+    TNumberLayout* layout = numberLayout(pixelHeight);
+    return layout ? layout->Width(text) : std::nullopt;
 }
 
 namespace {
@@ -108,9 +258,12 @@ TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantShape)
     }
     TPlateText entry;
     if (keepShape) {
-        QFont font(PlateFontName);
-        font.setPixelSize(height);
-        entry.Shape = ShapeOneLine(text, font, Qt::LeftToRight);
+        entry.Shape = LayOutNumberText(text, height);
+        if (!entry.Shape) {
+            QFont font(PlateFontName);
+            font.setPixelSize(height);
+            entry.Shape = ShapeOneLine(text, font, Qt::LeftToRight);
+        }
         if (entry.Shape)
             entry.Width = entry.Shape->Width;
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFont;
@@ -98,6 +99,11 @@ struct TShapedText {
 // That text shaped in PlateFontName at a pixel height, left to right, as the font fit measured it; kept for the
 // paint. Null off the GUI thread and for a text other than printable ASCII without spaces.
 std::shared_ptr<const TShapedText> PlateTextShape(const QString& text, int32_t pixelHeight);
+// A number text (digits, signs, points, exponents) in PlateFontName at a pixel height, laid out as ShapeOneLine lays
+// it out but without shaping: null off the GUI thread, for other characters and for a pair of neighbours that kerns.
+std::shared_ptr<const TShapedText> LayOutNumberText(const QString& text, int32_t pixelHeight);
+// Its width as the font metrics measure it, from the same layout; nothing where there is none.
+std::optional<int32_t> NumberTextWidth(const QString& text, int32_t pixelHeight);
 // Null if the text makes no line.
 std::shared_ptr<const TShapedText> ShapeOneLine(const QString& text, const QFont& font, Qt::LayoutDirection direction);
 // The text's glyphs with their baseline at (x, baseline), as QTextLayout draws them.

@@ -100,7 +100,8 @@ TPlateCache::TEntry* TPlateCache::Find(int32_t row, int32_t col)
 
 TPlateViewController::TPlateViewController(const QString& name, TFontMeasure measure)
     : Name(name)
-    , m_measure(std::move(measure))
+    , m_programMeasure(!measure)
+    , m_measure(measure ? std::move(measure) : PlateFontMeasure())
     , m_layout(detachedGrid(), m_measure)
 { }
 
@@ -468,9 +469,14 @@ QString TPlateViewController::WidestWellText(int32_t cycle)
     QString widest;
     int32_t widestWidth = -1;
     QString text;
-    // Each text is measured once, at the probe's height: new values after a calculation are shaped here and once
-    // more for the paint, not also at the height the plate had before.
-    const TTextMeasure probe = [this](const QString& t) { return m_measure(t, kProbeFontHeight).width(); };
+    // Each text is measured once, at the probe's height, number texts through the layout the paint draws them with
+    // (no shaping): new values after a calculation are shaped only for the paint, where at all.
+    const TTextMeasure probe = [this](const QString& t) {
+        if (m_programMeasure)
+            if (const std::optional<int32_t> width = NumberTextWidth(t, kProbeFontHeight))
+                return *width;
+        return m_measure(t, kProbeFontHeight).width();
+    };
     for (int32_t row = 1; row <= rows; ++row)
         for (int32_t col = 1; col <= cols; ++col) {
             if (m_plate && !m_plate->GetWellAt(row, col))

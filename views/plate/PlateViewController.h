@@ -49,7 +49,8 @@ void DrawMarkFrame(QPainter& painter, int32_t w, int32_t h);
 
 class TPlateViewController : public IPlateViewController {
 public:
-    explicit TPlateViewController(const QString& name, TFontMeasure measure = PlateFontMeasure());
+    // Without a measure, the program's (PlateFontMeasure).
+    explicit TPlateViewController(const QString& name, TFontMeasure measure = {});
     ~TPlateViewController() override;
 
     // The grid it lays out and draws into; nil detaches it.
@@ -146,6 +147,8 @@ private:
     void RebuildCacheForPlate();
 
     IPlateGridView* m_grid = nullptr;
+    // The program's measure: number texts then measure through the layout their paint draws.
+    bool m_programMeasure = false;
     TFontMeasure m_measure;
     TPlateLayout m_layout;
     std::unique_ptr<TWellViewController> m_wellView;

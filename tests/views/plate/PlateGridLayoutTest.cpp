@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 
 #include <algorithm>
@@ -188,6 +190,55 @@ TEST(PlateTexts, AKeptShapeMeasuresAsTheMetricsOnEveryThread)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(PlateTextWidth(fresh, 11), kept->Width);
     EXPECT_NE(PlateTextShape(fresh, 12), kept);
+}
+
+// Number texts laid out without shaping are what shaping lays out: the same glyphs at the same places, width and
+// ascent, and the same pixels when drawn; texts with other characters are left to shaping.
+TEST(PlateTexts, NumberTextsLaidOutWithoutShapingDrawAsShaped)
+{
+    const QStringList numbers {QStringLiteral("0"), QStringLiteral("1.234"), QStringLiteral("-56.7E-3"),
+        QStringLiteral("937.55e+12"), QStringLiteral("100%"), QStringLiteral("7,5"), QStringLiteral("-0.0001"),
+        QStringLiteral("11111111"), QStringLiteral("4747.4747")};
+    int laidOut = 0;
+    for (const int32_t height : {1, 4, 7, 8, 13, 24, 61})
+        for (const QString& text : numbers) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(height));
+            QFont font(PlateFontName);
+            font.setPixelSize(height);
+            const std::shared_ptr<const TShapedText> shaped = ShapeOneLine(text, font, Qt::LeftToRight);
+            const std::shared_ptr<const TShapedText> laid = LayOutNumberText(text, height);
+            ASSERT_NE(shaped, nullptr);
+            if (!laid)
+                continue; // a kerning pair: shaped, as before
+            ++laidOut;
+            ASSERT_EQ(laid->Runs.size(), 1);
+            ASSERT_EQ(shaped->Runs.size(), 1);
+            EXPECT_EQ(laid->Runs.front().glyphIndexes(), shaped->Runs.front().glyphIndexes());
+            EXPECT_EQ(laid->Runs.front().positions(), shaped->Runs.front().positions());
+            EXPECT_TRUE(laid->Runs.front().rawFont() == shaped->Runs.front().rawFont());
+            EXPECT_EQ(laid->Width, shaped->Width);
+            EXPECT_EQ(NumberTextWidth(text, height), PlateFontMetrics(height).horizontalAdvance(text));
+            EXPECT_EQ(laid->Ascent, shaped->Ascent);
+            QImage drawn[2];
+            for (int i = 0; i < 2; ++i) {
+                drawn[i] = QImage(laid->Width + 8, height * 2 + 8, QImage::Format_ARGB32_Premultiplied);
+                drawn[i].fill(Qt::white);
+                QPainter painter(&drawn[i]);
+                painter.setFont(font);
+                DrawShaped(painter, i ? *shaped : *laid, 3, height + 2);
+            }
+            EXPECT_EQ(drawn[0], drawn[1]);
+        }
+    EXPECT_GT(laidOut, 0) << "every text was left to shaping";
+    for (const QString& other :
+        {QStringLiteral("OVRFLW"), QStringLiteral("12 345"), QStringLiteral("1/2"), QString()}) {
+        EXPECT_EQ(LayOutNumberText(other, 8), nullptr) << other.toStdString();
+        EXPECT_EQ(NumberTextWidth(other, 8), std::nullopt) << other.toStdString();
+    }
+    // Off the GUI thread nothing is laid out.
+    std::shared_ptr<const TShapedText> elsewhere = std::make_shared<TShapedText>();
+    std::thread([&] { elsewhere = LayOutNumberText(QStringLiteral("1.5"), 8); }).join();
+    EXPECT_EQ(elsewhere, nullptr);
 }
 
 } // namespace
