@@ -721,7 +721,8 @@ void Table::overwrite(size_t at, int length, std::string_view bytes)
     const size_t n = static_cast<size_t>(length);
     char* target = m_records.data() + at;
     const size_t copied = std::min(n, bytes.size());
-    std::memcpy(target, bytes.data(), copied);
+    if (copied > 0)
+        std::memcpy(target, bytes.data(), copied);
     std::memset(target + copied, ' ', n - copied);
 }
 
