@@ -53,7 +53,7 @@ bool identityOf(const std::string& path, FileIdentity* identity)
 
 // The measurement table the last passed check read, for a store of the same run's hash that follows (an open's
 // check, then the record change that stores the new hash): the table is read once. Taken only while the file is
-// still the one that was read.
+// still the one that was read, and by one store only.
 struct KeptMeasurement {
     std::string path;
     int64_t runNo = 0;
@@ -239,8 +239,11 @@ HashStore storeRunHash(const ReaderConfig& config, const std::string& runDir, in
             table.reset();
         dbfio::Table read;
         dbfio::Table& measurement = table ? table->table : read;
-        if ((!table && !openMeasurementTable(runDir, runNo, &read, why))
-            || !runHashValue(key, config, testRun, record, runNo, measurement, &hex, why))
+        const bool hashed = (table || openMeasurementTable(runDir, runNo, &read, why))
+            && runHashValue(key, config, testRun, record, runNo, measurement, &hex, why);
+        // Used once: its megabytes go back to the program for what comes after the open.
+        table.reset();
+        if (!hashed)
             return HashStore::Unreadable;
     }
     if (!testRun.setValue(record, config.hashField, hex)) {
