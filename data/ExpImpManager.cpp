@@ -338,16 +338,21 @@ qint64 steadyMs()
         .count();
 }
 
-// The journal a change of the program writes beside the test-run table ("<table>.JNL"): the check reads nothing
-// of it, and a guarded change begins it just before its own check.
+// The journal a change of the program writes beside the test-run table ("<table>.JNL") and the folder's state token
+// it replaces ("<table>.JNS"): the check reads nothing of them, and a guarded change writes both just before its
+// own check.
 bool isChangeJournal(const std::string& name)
 {
-    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".JNL") == 0;
+    if (name.size() <= 4)
+        return false;
+    const char* suffix = name.c_str() + name.size() - 4;
+    return strcasecmp(suffix, ".JNL") == 0 || strcasecmp(suffix, ".JNS") == 0;
 }
 
-// Name, size, inode and both change times (ns) of every file of the folder but the change journal, sorted by name;
-// empty when the folder cannot be read. A file system that keeps whole seconds only could hide a change made in
-// the second of the check: then the state is empty unless every file is older than two seconds.
+// Name, size, inode and both change times (ns) of every file of the folder but the change journal and its state
+// token, sorted by name; empty when the folder cannot be read. A file system that keeps whole seconds only could
+// hide a change made in the second of the check: then the state is empty unless every file is older than two
+// seconds.
 QByteArray runFolderState(const QString& native)
 {
     const QByteArray folder = QFile::encodeName(native);

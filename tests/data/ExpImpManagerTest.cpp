@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 using namespace kivo;
@@ -121,9 +123,10 @@ TEST_F(ExpImpManagerTest, ASecondCheckOfAnUnchangedRunFolderReusesTheAnswer)
     restore.close();
 }
 
-// A guarded change begins its journal beside the test-run table just before its check: the journal alone leaves
-// the folder unchanged for the second check, but not a changed table beside it or a file of another kind.
-TEST_F(ExpImpManagerTest, TheChangeJournalAloneLeavesTheFolderUnchangedForASecondCheck)
+// A guarded change begins its journal beside the test-run table and replaces the folder's state token just before its
+// check: these alone leave the folder unchanged for the second check, but not a changed table beside them or a file
+// of another kind.
+TEST_F(ExpImpManagerTest, TheChangeJournalAndItsStateTokenLeaveTheFolderUnchangedForASecondCheck)
 {
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -139,6 +142,15 @@ TEST_F(ExpImpManagerTest, TheChangeJournalAloneLeavesTheFolderUnchangedForASecon
         {"journal begun", [&] { return write(journal, "begin\n"); }, hcUnchanged},
         {"journal written and removed", [&] { return write(journal, "begin\n") && QFile::remove(journal); },
             hcUnchanged},
+        {"journal begun and the folder's state token replaced",
+            [&] {
+                const QString temporary = reader->RunDir() + QStringLiteral("/.TESTRUN.JNS.tmp");
+                return write(journal, "begin\n") && write(temporary, "token\n")
+                    && ::rename(QFile::encodeName(temporary).constData(),
+                           QFile::encodeName(reader->RunDir() + QStringLiteral("/TESTRUN.JNS")).constData())
+                    == 0;
+            },
+            hcUnchanged},
         {"another file", [&] { return write(reader->RunDir() + QStringLiteral("/NOTES.TXT"), "x"); }, hcCheckFailed},
         {"journal and a changed table", [&] { return write(journal, "begin\n") && write(reader->TablePath(2), " "); },
             hcCheckFailed},
@@ -152,6 +164,7 @@ TEST_F(ExpImpManagerTest, TheChangeJournalAloneLeavesTheFolderUnchangedForASecon
         SCOPED_TRACE(c.name);
         reader->WriteTestRuns({{1, true}, {2, false}, {3, true}});
         QFile::remove(journal);
+        QFile::remove(reader->RunDir() + QStringLiteral("/TESTRUN.JNS"));
         QFile::remove(ini);
         ASSERT_TRUE(write(ini, iniBytes));
         TExpImpManager m(clock);
