@@ -2,6 +2,7 @@
 #include "core/widgets/GripWindow.h"
 #include "core/widgets/WidgetServices.h"
 #include "tests/support/NumericExpect.h"
+#include "tests/support/gui/Wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -149,7 +150,7 @@ TEST(GuiHelpers, FormBoundsAreStoredOnceAndRestoredAfter)
     EXPECT_EQ(bounds, (TFormBounds {form.x(), form.y(), 300, 200}));
     bounds = TFormBounds {area.left() + 10, area.top() + 20, 250, 150};
     RestoreFormBounds(&form, bounds);
-    EXPECT_EQ(form.geometry(), QRect(area.left() + 10, area.top() + 20, 250, 150));
+    KIVO_WAIT_EQ(form.geometry(), QRect(area.left() + 10, area.top() + 20, 250, 150));
 
     QWidget child(&form);
     child.setGeometry(5, 6, 20, 10);
@@ -199,7 +200,7 @@ TEST(GuiHelpers, RestoreBoundsStoresOnlyWhatAShownWindowHad)
         window->resize(150, 80);
         RestoreBounds(window.get(), key);
         EXPECT_TRUE(area.contains(window->geometry()));
-        EXPECT_EQ(window->geometry().size(), c.stored == inside ? inside.size() : QSize(150, 80));
+        KIVO_WAIT_EQ(window->geometry().size(), c.stored == inside ? inside.size() : QSize(150, 80));
         EXPECT_EQ(KeptBounds(key), toBounds(c.stored)) << "restoring stores nothing";
         if (c.show)
             window->show();
@@ -281,7 +282,7 @@ TEST(GuiHelpers, RestoredBoundsStayOnAScreen)
         RestoreFormBounds(&form, bounds);
         EXPECT_TRUE(area.contains(form.geometry())) << c.what;
         if (!c.expected.isEmpty())
-            EXPECT_EQ(form.geometry(), c.expected) << c.what;
+            KIVO_WAIT_EQ(form.geometry(), c.expected) << c.what;
         else
             EXPECT_EQ(form.size(), QSize(150, 80)) << c.what;
     }

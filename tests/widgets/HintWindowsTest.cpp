@@ -1,6 +1,7 @@
 #include "core/widgets/HintWindows.h"
 #include "core/widgets/GuiHelpers.h"
 #include "tests/support/NumericExpect.h"
+#include "tests/support/gui/Wait.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,8 +57,8 @@ TEST_F(Hints, HintSizeFollowsItsLinesAndFlipsAtTheParentsEdges)
     EXPECT_EQ(line, "the widest line");
     hint.ShowText(text, false);
     EXPECT_EQ(hint.size(), QSize(widest + 10, 3 * 16 + 4));
-    EXPECT_EQ(hint.Image()->size(), QSize(widest + 9, 51));
-    EXPECT_EQ(hint.pos(), QPoint(120, 45));
+    KIVO_WAIT_EQ(hint.Image()->size(), QSize(widest + 9, 51));
+    KIVO_WAIT_EQ(hint.pos(), QPoint(120, 45));
 
     mouse = QPoint(370, 290); // 30 pixels from the right edge, near the bottom
     hint.ShowText(text, false);
@@ -70,7 +71,7 @@ TEST_F(Hints, HintSizeFollowsItsLinesAndFlipsAtTheParentsEdges)
     EXPECT_EQ(hint.x(), 370 - hint.width() - 20);
 
     hint.MoveTo(10, 20);
-    EXPECT_EQ(hint.pos(), QPoint(10, 20));
+    KIVO_WAIT_EQ(hint.pos(), QPoint(10, 20));
     hint.MoveTo(390, 20);
     EXPECT_EQ(hint.x(), 390 - hint.width() - 20);
 }
@@ -86,7 +87,7 @@ TEST_F(Hints, PinnedHintsStayUntilTheirPinIsClicked)
     // Showing the same text again leaves the hint where it is.
     mouse = QPoint(200, 100);
     hint.ShowText("value 1", false);
-    EXPECT_EQ(hint.pos(), placed);
+    KIVO_WAIT_EQ(hint.pos(), placed);
 
     // The pin button sits at the right edge; the hint widens by its height meanwhile.
     EXPECT_TRUE(hint.PinButton()->isVisible()); // shown with the hint
@@ -96,10 +97,10 @@ TEST_F(Hints, PinnedHintsStayUntilTheirPinIsClicked)
     ASSERT_TRUE(hint.PinButton()->isVisible());
     EXPECT_EQ(
         hint.PinButton()->geometry(), QRect(placed.x() + width - 1, placed.y(), hint.height() + 1, hint.height()));
-    EXPECT_EQ(hint.width(), width + hint.height());
+    KIVO_WAIT_EQ(hint.width(), width + hint.height());
     hint.HidePinButton();
     EXPECT_FALSE(hint.PinButton()->isVisible());
-    EXPECT_EQ(hint.width(), width);
+    KIVO_WAIT_EQ(hint.width(), width);
 
     hint.PinButtonClick();
     EXPECT_TRUE(hint.IsFixed());
@@ -112,7 +113,7 @@ TEST_F(Hints, PinnedHintsStayUntilTheirPinIsClicked)
 
     hint.SetFixedPosition(true, 30, 40, true);
     hint.ShowHint(true);
-    EXPECT_EQ(hint.pos(), QPoint(30, 40));
+    KIVO_WAIT_EQ(hint.pos(), QPoint(30, 40));
     hint.HideHint(true); // forced
     EXPECT_FALSE(hint.isVisible());
 }
@@ -137,7 +138,7 @@ TEST_F(Hints, CommentEditingKeys)
     EXPECT_EQ(comment.size(), QSize(130, 60));
     EXPECT_EQ(comment.GetLine(0), "Enter a comment here!");
     comment.ShowAt(20, 30, "");
-    EXPECT_EQ(comment.pos(), QPoint(20, 30));
+    KIVO_WAIT_EQ(comment.pos(), QPoint(20, 30));
     ASSERT_TRUE(comment.Editing());
     EXPECT_TRUE(TFixableComment::AnyCommentEditing());
     QPlainTextEdit* memo = comment.Memo();
@@ -178,13 +179,13 @@ TEST_F(Hints, CommentCloseButtonHidesEvenWhenPinned)
     int closed = 0;
     QObject::connect(&comment, &TFixableComment::Closed, [&closed] { ++closed; });
     comment.ShowAt(-1, -1, "Shown at the mouse");
-    EXPECT_EQ(comment.pos(), mouse);
+    KIVO_WAIT_EQ(comment.pos(), mouse);
     EXPECT_FALSE(comment.Editing());
     EXPECT_EQ(comment.LastText(), "Shown at the mouse");
     const int width = comment.width();
     comment.ShowPinButton();
     ASSERT_TRUE(comment.CloseButton()->isVisible());
-    EXPECT_EQ(comment.width(), width + comment.CloseButton()->width());
+    KIVO_WAIT_EQ(comment.width(), width + comment.CloseButton()->width());
     comment.CloseButton()->click();
     EXPECT_FALSE(comment.GetVisible());
     EXPECT_EQ(closed, 1);

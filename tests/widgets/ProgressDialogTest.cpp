@@ -1,6 +1,7 @@
 #include "core/boxes/ProgressBoxes.h"
 #include "core/widgets/SmallMessage.h"
 #include "core/widgets/WidgetServices.h"
+#include "tests/support/gui/Wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -52,7 +53,7 @@ TEST_F(QtProgress, BoxesShowWhatTheyAreAskedFor)
         ASSERT_TRUE(dlg);
         EXPECT_EQ(dlg->windowTitle(), "Loading");
         EXPECT_EQ(dlg->LMessage()->text(), "Test runs");
-        EXPECT_EQ(dlg->height(), c.height);
+        KIVO_WAIT_EQ(dlg->height(), c.height);
         EXPECT_EQ(dlg->ProgressBar()->isVisible(), c.bar);
         EXPECT_EQ(dlg->BCancel()->isVisible(), c.button);
         EXPECT_EQ(cursorShape(), Qt::WaitCursor);
@@ -121,12 +122,12 @@ TEST_F(QtProgress, BoxIsCentredOnTheMainWindowOrHeldAtItsTop)
     TFMessageWindow* dlg = shownBox();
     ASSERT_TRUE(dlg);
     const QRect g = main.frameGeometry();
-    EXPECT_EQ(dlg->x(), g.left() + (g.width() - dlg->width()) / 2);
-    EXPECT_EQ(dlg->y(), g.top() + (g.height() - dlg->height()) / 2);
+    KIVO_WAIT_EQ(dlg->x(), g.left() + (g.width() - dlg->width()) / 2);
+    KIVO_WAIT_EQ(dlg->y(), g.top() + (g.height() - dlg->height()) / 2);
     box->SetTopPosition(g.top() + 100);
-    EXPECT_EQ(dlg->y(), g.top() + 100);
+    KIVO_WAIT_EQ(dlg->y(), g.top() + 100);
     box->SetTopPosition(-1);
-    EXPECT_EQ(dlg->y(), g.top() + (g.height() - dlg->height()) / 2);
+    KIVO_WAIT_EQ(dlg->y(), g.top() + (g.height() - dlg->height()) / 2);
     CloseProgressMessage(box);
     SetMainForm(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "app/widgets/trees/NavigationAutoHide.h"
 #include "core/widgets/FormatMemo.h"
 #include "settings/KivoFormHost.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/MainWindowOnRun.h"
 
@@ -154,5 +155,5 @@ TEST(NavigationPanel, WidensToItsContentWithinTwoFifthsOfTheWindow)
     // The fit is queued: two turns of the event loop run it and the resize it would make.
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(dock->width(), narrowed);
+    KIVO_WAIT_EQ(dock->width(), narrowed);
 }

@@ -10,6 +10,7 @@
 #include "engine/ProcessManager.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/EngineTestRuns.h"
 
@@ -115,7 +116,7 @@ TEST_F(FitPageWidgetsTest, StandardCurveOptionsFollowFitAndAxes)
     Tick(forceZero);
     EXPECT_TRUE(forceZero->isChecked());
     QTest::keyClick(&Form(), Qt::Key_O, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!forceZero->isEnabled(), 5000);
+    KIVO_WAIT_TRUE(!forceZero->isEnabled());
     EXPECT_FALSE(forceZero->isChecked());
 
     // The 4-parameter fit with Bottom 0 and Top 100, IC, group B.
@@ -129,7 +130,7 @@ TEST_F(FitPageWidgetsTest, StandardCurveOptionsFollowFitAndAxes)
     Type(Find<QLineEdit>("EBottomValEntry"), "0");
     Type(Find<QLineEdit>("ETopValEntry"), "100");
     QTest::keyClick(&Form(), Qt::Key_I, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QGroupBox>("RGUseECIC")->findChildren<QRadioButton*>().at(1)->isChecked(), 5000);
+    KIVO_WAIT_TRUE(Find<QGroupBox>("RGUseECIC")->findChildren<QRadioButton*>().at(1)->isChecked());
     ChooseEntryByKeys(Find<QComboBox>("CGroup"), 2);
     SaveWidgetShot(Form(), "standards-4pl");
     ClickApply();
@@ -194,7 +195,7 @@ TEST_F(FitPageWidgetsTest, KineticFitRowsFollowTheMethod)
             break;
         }
     EXPECT_EQ(rows->findChildren<QCheckBox*>().size(), 8);
-    EXPECT_EQ(rows->height(), 184);
+    KIVO_WAIT_EQ(rows->height(), 184);
     SaveWidgetShot(Form(), "kinetic-fit-segmented");
 }
 

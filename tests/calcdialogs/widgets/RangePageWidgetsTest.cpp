@@ -11,6 +11,7 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/EngineTestRuns.h"
 
@@ -122,7 +123,7 @@ TEST_F(RangePageWidgetsTest, KineticOptionsFollowTheCalculationAndApplyFiresThem
     QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
     // The accelerator clicks in an animation of its own.
     auto* falling = Find<QGroupBox>("RGIncreaseDecaySelect")->findChildren<QRadioButton*>().at(1);
-    QTRY_VERIFY_WITH_TIMEOUT(falling->isChecked(), 5000);
+    KIVO_WAIT_TRUE(falling->isChecked());
     auto* slopeType = Find<QComboBox>("CBSlopeType");
     EXPECT_EQ(slopeType->currentText(), "/sec");
     ChooseEntryByKeys(slopeType, 1); // "/min"
@@ -217,7 +218,7 @@ TEST_F(RangePageWidgetsTest, SmoothingWidthHoldsTheFocusWhileWrongAndThePreviewH
         QTest::keyClicks(width, e.Typed);
         QTest::keyClick(width, Qt::Key_Tab);
         // A wrong width takes the focus back.
-        QTRY_COMPARE_WITH_TIMEOUT(width->hasFocus(), e.Message == nullptr ? false : true, 5000);
+        KIVO_WAIT_EQ(width->hasFocus(), e.Message == nullptr ? false : true);
         EXPECT_EQ(width->text(), e.Shown) << e.Typed;
         if (e.Message && *e.Message) {
             ASSERT_EQ(boxes.Count(), 1) << e.Typed;

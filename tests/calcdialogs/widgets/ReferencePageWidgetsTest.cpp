@@ -7,6 +7,7 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/EngineTestRuns.h"
 
@@ -94,7 +95,7 @@ TEST_F(ReferencePageWidgetsTest, QualityPageTakesContentsAndTypedValues)
     EXPECT_TRUE(base2->currentText().startsWith("N1"));
     EXPECT_TRUE(Find<QGroupBox>("RGQGroupHandling")->isVisible());
     EXPECT_FALSE(Find<QLabel>("IFormula")->pixmap().isNull());
-    EXPECT_EQ(base1->geometry().left(), QualityPercentLeft);
+    KIVO_WAIT_EQ(base1->geometry().left(), QualityPercentLeft);
     EXPECT_GE(base1->width(), 195); // wider only where the font needs it
     SaveWidgetShot(Form(), "quality-zprime");
 
@@ -111,9 +112,9 @@ TEST_F(ReferencePageWidgetsTest, QualityPageTakesContentsAndTypedValues)
     ChooseEntryByKeys(method, 3);
     EXPECT_TRUE(base1->isEditable());
     EXPECT_TRUE(Find<QLineEdit>("Percent100")->isVisible());
-    EXPECT_EQ(base1->geometry().left(), QualityPercentLeft + 30);
+    KIVO_WAIT_EQ(base1->geometry().left(), QualityPercentLeft + 30);
     EXPECT_GE(base1->width(), 165);
-    EXPECT_EQ(base2->geometry(), QRect(base1->x(), base2->y(), base1->width(), base1->height()));
+    KIVO_WAIT_EQ(base2->geometry(), QRect(base1->x(), base2->y(), base1->width(), base1->height()));
     TypeInto(base1, "1500");
     TypeInto(base2, "10");
     TypeInto(Find<QLineEdit>("Percent0"), "0");
@@ -147,22 +148,21 @@ TEST_F(ReferencePageWidgetsTest, ValidationRowsInTheScrollArea)
     // One row per channel, at its place.
     auto* row2 = Find<QComboBox>("CBThreshold1_2");
     ASSERT_TRUE(row2);
-    // Also once the combo box's own deferred resize after its entries changed (20 ms) has had its time.
-    QTest::qWait(200);
-    EXPECT_EQ(row2->geometry(), QRect(203, 24, 128, 21));
-    EXPECT_EQ(Find<QComboBox>("CBLowerText")->width(), 110);
+    // Also past the combo box's own deferred resize after its entries changed.
+    KIVO_WAIT_EQ(row2->geometry(), QRect(203, 24, 128, 21));
+    KIVO_WAIT_EQ(Find<QComboBox>("CBLowerText")->width(), 110);
     EXPECT_TRUE(Find<QLabel>("WLLabel2")->text().endsWith(" / B"));
     EXPECT_FALSE(Find<QComboBox>("CBThreshold2_1")->isVisible());
-    EXPECT_EQ(scroll->width(), 389);
+    KIVO_WAIT_EQ(scroll->width(), 389);
     EXPECT_FALSE(Find<QComboBox>("CBUnknownText")->isVisible());
-    EXPECT_EQ(Find<QComboBox>("CBUpperText")->x(), UnknownTextLeft);
+    KIVO_WAIT_EQ(Find<QComboBox>("CBUpperText")->x(), UnknownTextLeft);
     SaveWidgetShot(Form(), "validations-goodbad");
 
     ChooseEntryByKeys(mode, 1);
     EXPECT_TRUE(Find<QComboBox>("CBThreshold2_1")->isVisible());
-    EXPECT_EQ(scroll->width(), 589);
-    EXPECT_EQ(Find<QComboBox>("CBUpperText")->x(), 485);
-    EXPECT_EQ(Find<QLabel>("LHigherTH")->x(), 410);
+    KIVO_WAIT_EQ(scroll->width(), 589);
+    KIVO_WAIT_EQ(Find<QComboBox>("CBUpperText")->x(), 485);
+    KIVO_WAIT_EQ(Find<QLabel>("LHigherTH")->x(), 410);
     SaveWidgetShot(Form(), "validations-unknown");
 
     // The keyboard walks the rows in order; a content chosen, a value and a percentage typed.

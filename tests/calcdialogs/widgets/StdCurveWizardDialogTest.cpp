@@ -5,6 +5,7 @@
 #include "core/ProgramState.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/EngineTestRuns.h"
 
@@ -175,12 +176,12 @@ TEST_F(StdCurveWizardDlgTest, StepsAreLaidOutWithoutClippedText)
         TStdCurveWizardDialog& form = c.Open(*this);
         if (c.Choose)
             c.Choose(*factory.Wizard());
-        EXPECT_EQ(form.width(), 630);
+        KIVO_WAIT_EQ(form.width(), 630);
         EXPECT_EQ(form.windowTitle(), "Standard curve calculation wizard");
         for (const auto& step : factory.Wizard()->Steps()) {
             QGroupBox* group = form.GroupBox(step->Kind());
             EXPECT_TRUE(group->isVisible());
-            EXPECT_EQ(group->geometry(), QRect(45, step->Top(), 571, step->Height()));
+            KIVO_WAIT_EQ(group->geometry(), QRect(45, step->Top(), 571, step->Height()));
         }
         EXPECT_LT(form.GroupBox(wkStdCurve)->geometry().bottom(), form.OkButton()->y());
         ExpectNothingClipped(form);

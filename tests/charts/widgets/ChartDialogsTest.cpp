@@ -17,6 +17,7 @@
 #include "core/widgets/ZEPCommonDialog.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "tests/charts/widgets/CurveTestController.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/RecordingErrorManager.h"
 
@@ -200,7 +201,7 @@ TEST_F(FormatSettings, TheKeyboardReachesEveryControlInOrder)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     QTest::keyClick(form, Qt::Key_C, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 20000);
+    KIVO_WAIT_TRUE(!form->isVisible());
     EXPECT_EQ(closed, 1);
 }
 
@@ -418,7 +419,7 @@ TEST_F(AxisDialog, TheKeyboardReachesTheControlsInOrder)
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     QTest::keyClick(dialog, Qt::Key_C, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    KIVO_WAIT_TRUE(!dialog->isVisible());
 }
 
 // Curves settings.

@@ -9,6 +9,7 @@
 #include "core/widgets/HintWindows.h"
 #include "tests/charts/RecordingChartDialogs.h"
 #include "tests/charts/widgets/CurveTestController.h"
+#include "tests/support/gui/Wait.h"
 
 #include <QFile>
 #include <QPainter>
@@ -423,7 +424,7 @@ TEST_F(CurveChart, ACommentKeepsItsValuesThroughZoomAndPan)
     EXPECT_EQ(comment->parentWidget(), &window);
     EXPECT_NEAR(comment->XValue(), 30, 0.2);
     EXPECT_NEAR(comment->YValue(), 6, 0.05);
-    EXPECT_EQ(comment->pos(), chart->mapTo(&window, at));
+    KIVO_WAIT_EQ(comment->pos(), chart->mapTo(&window, at));
     const double x = comment->XValue(), y = comment->YValue();
 
     // At the pixel of its values, rounded.

@@ -12,6 +12,7 @@
 #include "output/widgets/PrintJob.h"
 #include "tests/charts/FitResultsFakes.h"
 #include "tests/support/FakePageSink.h"
+#include "tests/support/gui/Wait.h"
 #include "tools/harness/PrintTestSupport.h"
 #include "tools/harness/TempDir.h"
 
@@ -125,7 +126,7 @@ TEST_F(FitResultsWindow, RebuildingKeepsFormulaNoteAndECxBoxAndMakesNewGrids)
     ASSERT_EQ(page->Grids.size(), 2u);
     EXPECT_EQ(page->Grids[0]->rowCount(), 5);
     EXPECT_EQ(page->Grids[1]->rowCount(), 5); // all grids as high as the largest table
-    EXPECT_EQ(page->Grids[0]->height(), 16 * 5 + 2);
+    KIVO_WAIT_EQ(page->Grids[0]->height(), 16 * 5 + 2);
     EXPECT_EQ(page->Grids[0]->Cell(0, 4), "EC30");
     EXPECT_NE(page->Grids[0]->CellObject(0, 4), nullptr);
     EXPECT_EQ(page->Tables.size(), 2u); // not doubled
@@ -210,7 +211,7 @@ TEST_F(FitResultsWindow, WideContentIsLimitedWithAScrollBar)
     EXPECT_FALSE(form.ScrollBarVert->isVisibleTo(&form));
     EXPECT_GT(form.ScrollBarHor->maximum(), 0);
     form.ScrollBarHor->setValue(50);
-    EXPECT_EQ(form.Panel1->x(), -50);
+    KIVO_WAIT_EQ(form.Panel1->x(), -50);
 
     // A page that fits shows whole, without a scroll bar, and follows the window when it grows.
     Groups narrow(1);

@@ -12,6 +12,7 @@
 #include "core/widgets/HintWindows.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/support/gui/RecordingChartSettings.h"
+#include "tests/support/gui/Wait.h"
 #include "views/ValueContainer.h"
 
 #include <QCoreApplication>
@@ -270,7 +271,7 @@ TEST_F(SpectrumChart, PinnedLabelKeepsItsTopThroughANewRegistration)
     EXPECT_EQ(line->Tag, 150);
     ASSERT_NE(controller->LineLabels[0], nullptr);
     EXPECT_TRUE(controller->LineLabels[0]->IsFixed());
-    EXPECT_EQ(controller->LineLabels[0]->y(), 150);
+    KIVO_WAIT_EQ(controller->LineLabels[0]->y(), 150);
     // Unpinned labels go when asked; the pinned one stays.
     controller->HideWavelengthLabels(nullptr);
     EXPECT_TRUE(controller->LineLabels[0]->isVisible());

@@ -4,6 +4,7 @@
 #include "output/widgets/HeaderFooterDialog.h"
 
 #include "core/boxes/ScriptedFileDialogHandler.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/TempDir.h"
 
@@ -87,7 +88,7 @@ TEST(HeaderFooterDlg, CellClickEditsInPlaceAndEscapeEndsTheEdit)
     EXPECT_TRUE(s.dlg.EditorPanel()->isVisible());
     EXPECT_FALSE(right->isVisible());
     EXPECT_EQ(s.dlg.EditorPanel()->parentWidget(), s.dlg.Box(false));
-    EXPECT_EQ(s.dlg.EditorPanel()->y(), right->y());
+    KIVO_WAIT_EQ(s.dlg.EditorPanel()->y(), right->y());
     EXPECT_LE(s.dlg.EditorPanel()->geometry().right(), s.dlg.Box(false)->width());
     EXPECT_GT(s.dlg.EditorPanel()->x(), s.dlg.Box(false)->width() / 2) << "the right cell's editor stands right";
     EXPECT_TRUE(s.dlg.findChild<QPushButton*>("BInsertGraphic")->isEnabled());
@@ -163,14 +164,14 @@ TEST(HeaderFooterDlg, BorderBoxesRowsAndLayout)
     s.dlg.Rows(true).at(1)->RowDelete->click();
     EXPECT_EQ(s.dlg.Editor().RowCount(true), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(s.dlg.height(), height);
+    KIVO_WAIT_EQ(s.dlg.height(), height);
 
     // Rows split the box in thirds; the footer box lies below the header's Add Row button.
     const QFrame* box = s.dlg.Box(false);
     const int third = (s.dlg.Rows(false).at(0)->Width - 2) / 3;
-    EXPECT_EQ(s.label(false, HFTagLeft)->x(), 1);
-    EXPECT_EQ(s.label(false, HFTagRight)->geometry().right() + 1, 3 * third + 1);
-    EXPECT_EQ(box->y(), 133);
+    KIVO_WAIT_EQ(s.label(false, HFTagLeft)->x(), 1);
+    KIVO_WAIT_EQ(s.label(false, HFTagRight)->geometry().right() + 1, 3 * third + 1);
+    KIVO_WAIT_EQ(box->y(), 133);
     EXPECT_GT(s.dlg.Box(true)->y(), s.dlg.findChild<QPushButton*>("BAddHeaderRow")->geometry().bottom());
     EXPECT_GE(s.label(false, HFTagCenter)->width(), 50) << "an empty label can be clicked";
 

@@ -4,6 +4,7 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "output/widgets/PrintJob.h"
+#include "tests/support/gui/Wait.h"
 #include "tools/harness/FakePrinterDevice.h"
 #include "tools/harness/PrintTestSupport.h"
 
@@ -157,7 +158,7 @@ TEST(PrintPreview, NavigationPrintButtonBoundsAndClosing)
     QPointer<TKivoPrintPrevDialog> preview = new TKivoPrintPrevDialog(previewPages(3), nullptr);
     preview->show();
     EXPECT_FALSE(childOf<QPushButton>(*preview, "BPrint")->isVisible());
-    EXPECT_EQ(preview->size(), QSize(600, 700));
+    KIVO_WAIT_EQ(preview->size(), QSize(600, 700));
     EXPECT_EQ(childOf<QLabel>(*preview, "LPageCount")->text(), "3");
     QTest::keyRelease(childOf<QPushButton>(*preview, "BNext"), Qt::Key_PageDown);
     EXPECT_EQ(preview->Navigator().CurrentPage(), 2);

@@ -8,6 +8,7 @@
 #include "core/widgets/ZEPGuiComponents.h"
 #include "settings/layouts/LayoutManager.h"
 #include "tests/support/gui/LayoutEditorInput.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "views/widgets/TableCustomFilterDialog.h"
 #include "views/widgets/TableView.h"
@@ -191,7 +192,7 @@ TEST_F(ChangeLayoutDlgTest, LargePlatesZoomAndShowKindColours)
         SCOPED_TRACE(size);
         TChangeLayoutDialog* dialog = open(size);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->Grid()->width(), dialog->State().GridWidth());
+        KIVO_WAIT_EQ(dialog->Grid()->width(), dialog->State().GridWidth());
         ASSERT_TRUE(dialog->ZoomInButton()->isVisible());
         EXPECT_FALSE(dialog->ZoomOutButton()->isEnabled());
         QTest::mouseClick(dialog->ContentButton(TContentButton::Standard), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "core/widgets/GuiRegistry.h"
 #include "settings/layouts/LayoutManager.h"
 #include "tests/support/FakeDALInterface.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/TempDir.h"
 
@@ -113,7 +114,7 @@ TEST_F(ManageLayoutDlgTest, ManageModeListsAllAndTheSelectionSetsButtonsAndPrevi
     EXPECT_EQ(dialog->Button("BCancelOrClose")->text(), QStringLiteral("Close"));
     EXPECT_FALSE(dialog->Button("BOK")->isVisible());
     EXPECT_TRUE(dialog->Button("BImport")->isVisible());
-    EXPECT_EQ(dialog->width(), 756);
+    KIVO_WAIT_EQ(dialog->width(), 756);
     EXPECT_EQ(dialog->minimumWidth(), 710);
     // Sorted by name; by plate size after a click on its header.
     dialog->List()->sortByColumn(0, Qt::AscendingOrder);

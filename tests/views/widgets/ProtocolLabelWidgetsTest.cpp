@@ -7,6 +7,7 @@
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "model/Parameter.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/views/protocol/GeneratedSignatures.h"
 #include "tools/harness/EngineTestRuns.h"
 #include "tools/harness/ResultRecords.h"
@@ -101,16 +102,16 @@ TEST(ProtocolLabelWidgets, ListPutsAllValuesIntoOneColumn)
     // Every value starts where the widest caption ends.
     const int valueLeft = 8 + list.MaxTitleWidth() + ParamValueGap;
     for (TParameterLabel* row : {nameRow, volumeRow, modeRow})
-        EXPECT_EQ(row->ValueLabel(0)->x(), valueLeft) << row->GetCaptionText().toStdString();
-    EXPECT_EQ(imageRow->Image()->x(), valueLeft);
+        KIVO_WAIT_EQ(row->ValueLabel(0)->x(), valueLeft) << row->GetCaptionText().toStdString();
+    KIVO_WAIT_EQ(imageRow->Image()->x(), valueLeft);
     // The free text counts as caption and as value.
     const int free = textWidth(nameRow->Caption(), "Measurement settings");
     EXPECT_EQ(list.MaxTitleWidth(), std::max(free, textWidth(nameRow->Caption(), volumeRow->GetCaptionText())));
     EXPECT_EQ(list.MaxValueWidth(), std::max({free, textWidth(nameRow->Caption(), "Long test name"), 30 + 15}));
     list.SetValueWidths(120);
     for (TParameterLabel* row : {nameRow, volumeRow, modeRow}) {
-        EXPECT_EQ(row->ValueLabel(0)->x(), valueLeft);
-        EXPECT_EQ(row->ValueLabel(0)->width(), 120);
+        KIVO_WAIT_EQ(row->ValueLabel(0)->x(), valueLeft);
+        KIVO_WAIT_EQ(row->ValueLabel(0)->width(), 120);
     }
     EXPECT_EQ(imageRow->Description, "bidirectional, vertical right to left, bottom to top");
     EXPECT_EQ(imageRow->Image()->pixmap().height(), 20);
@@ -120,8 +121,8 @@ TEST(ProtocolLabelWidgets, ListPutsAllValuesIntoOneColumn)
     list.Item(0)->SetTop(100);
     list.Restack();
     EXPECT_EQ(list.Item(4)->GetTop(), 100 + 4 * ParamRowHeight);
-    EXPECT_EQ(volumeRow->ValueLabel(0)->y(), volumeRow->GetTop());
-    EXPECT_EQ(imageRow->Image()->y(), imageRow->GetTop());
+    KIVO_WAIT_EQ(volumeRow->ValueLabel(0)->y(), volumeRow->GetTop());
+    KIVO_WAIT_EQ(imageRow->Image()->y(), imageRow->GetTop());
 
     std::unique_ptr<TParamListInfo> block;
     ASSERT_TRUE(ListToParamInfo(list, block));
@@ -161,7 +162,7 @@ TEST(ProtocolLabelWidgets, SingleLabelWrapsWhenItDoesNotFitItsParent)
     TSingleLabel wrapped(&box, longText, 10, 0);
     ASSERT_GT(textWidth(wrapped.Label(), longText), 170);
     EXPECT_TRUE(wrapped.Label()->wordWrap());
-    EXPECT_EQ(wrapped.Label()->width(), 200 - 10 - 20);
+    KIVO_WAIT_EQ(wrapped.Label()->width(), 200 - 10 - 20);
     EXPECT_EQ(wrapped.GetHeight(), 2 * ParamRowHeight);
     TSingleLabel plain(&box, QStringLiteral("Short"), 10, 20);
     EXPECT_FALSE(plain.Label()->wordWrap());
@@ -182,8 +183,8 @@ TEST(ProtocolLabelWidgets, MemoScrollsOnlyWhenItsLinesNeedIt)
     const auto audit = param(SP_AuditTrail, "Audit trail", {TextRecord("Created\r\nChecked")});
     TParameterMemo memo(&box, audit.get(), 0, 0, ParamMemoHeight);
     EXPECT_EQ(memo.GetHeight(), ParamMemoHeight);
-    EXPECT_EQ(memo.Memo()->x(), memo.GetTitleWidth() + ParamValueGap);
-    EXPECT_EQ(memo.Memo()->width(), 400 - memo.Memo()->x() - 10);
+    KIVO_WAIT_EQ(memo.Memo()->x(), memo.GetTitleWidth() + ParamValueGap);
+    KIVO_WAIT_EQ(memo.Memo()->width(), 400 - memo.Memo()->x() - 10);
     EXPECT_EQ(memo.Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(memo.Memo()->isReadOnly());
 
@@ -196,7 +197,7 @@ TEST(ProtocolLabelWidgets, MemoScrollsOnlyWhenItsLinesNeedIt)
     EXPECT_EQ(full.Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     full.SetTop(150);
     EXPECT_EQ(full.GetTop(), 150);
-    EXPECT_EQ(full.Caption()->y(), 150);
+    KIVO_WAIT_EQ(full.Caption()->y(), 150);
 
     // A small height argument gives one row; an empty text one blank.
     TParameterMemo small(&box, comment("").get(), 0, 0, 10);
@@ -283,8 +284,8 @@ TEST(ProtocolLabelWidgets, GridsAreSizedTaggedAndTakeNoInput)
     EXPECT_EQ(vertical.Grid()->property("tag").toInt(), 1);
     EXPECT_EQ(h->rowCount(), 3);
     EXPECT_EQ(h->item(2, 2)->text(), "-");
-    EXPECT_EQ(h->rowHeight(1), ParamRowHeight);
-    EXPECT_EQ(h->height(), 3 * 18 - 2);
+    KIVO_WAIT_EQ(h->rowHeight(1), ParamRowHeight);
+    KIVO_WAIT_EQ(h->height(), 3 * 18 - 2);
     EXPECT_EQ(h->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(h->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(h->focusPolicy(), Qt::NoFocus);
@@ -294,7 +295,7 @@ TEST(ProtocolLabelWidgets, GridsAreSizedTaggedAndTakeNoInput)
     EXPECT_EQ(vertical.Grid()->item(1, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_EQ(vertical.Grid()->item(1, 1)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(vertical.GetTitleWidth(), textWidth(vertical.Grid(), "Volume:"));
-    EXPECT_EQ(vertical.Grid()->columnWidth(0), vertical.GetTitleWidth() + 10);
+    KIVO_WAIT_EQ(vertical.Grid()->columnWidth(0), vertical.GetTitleWidth() + 10);
 
     // While the views rebuild, a grid leaves its cells unpainted.
     const auto textPixels = [&] {

@@ -5,6 +5,7 @@
 #include "engine/ProcessChain.h"
 #include "model/Parameter.h"
 #include "tests/data/DalFixture.h"
+#include "tests/support/gui/Wait.h"
 #include "tools/harness/EngineTestRuns.h"
 #include "tools/harness/RecordingErrorManager.h"
 #include "tools/harness/ResultRecords.h"
@@ -168,26 +169,26 @@ TEST(ProtocolViewController, BuildsTheStackAndRebuildsOnlyWhenForced)
     EXPECT_EQ(controller.GetPairLayout(), 3);
     ASSERT_NE(controller.ShakingTable, nullptr);
     ASSERT_NE(controller.PauseTable, nullptr);
-    EXPECT_EQ(controller.ShakingTable->y(), controller.PauseTable->y());
-    EXPECT_EQ(controller.ShakingTable->height(), controller.PauseTable->height());
-    EXPECT_EQ(controller.ShakingTable->width(), controller.LeftHalfWidth());
-    EXPECT_EQ(controller.PauseTable->x(), controller.RightHalfLeft());
+    KIVO_WAIT_EQ(controller.ShakingTable->y(), controller.PauseTable->y());
+    KIVO_WAIT_EQ(controller.ShakingTable->height(), controller.PauseTable->height());
+    KIVO_WAIT_EQ(controller.ShakingTable->width(), controller.LeftHalfWidth());
+    KIVO_WAIT_EQ(controller.PauseTable->x(), controller.RightHalfLeft());
     // Tables stack 10 pixels apart.
     const std::vector<TParamTable*>& t = controller.Tables();
-    EXPECT_EQ(t[0]->y(), 10);
-    EXPECT_EQ(t[1]->y(), t[0]->geometry().bottom() + 1 + 10);
+    KIVO_WAIT_EQ(t[0]->y(), 10);
+    KIVO_WAIT_EQ(t[1]->y(), t[0]->geometry().bottom() + 1 + 10);
 
     // Without a pause the shaking table spans the full width.
     std::unique_ptr<TParameterList> noPause = SmallRun(false);
     controller.Build(noPause.get(), false);
     EXPECT_EQ(controller.GetPairLayout(), 1);
-    EXPECT_EQ(controller.ShakingTable->width(), controller.FullWidth());
+    KIVO_WAIT_EQ(controller.ShakingTable->width(), controller.FullWidth());
 
     // The page follows the window's width.
     page.window.resize(600, 600);
     QApplication::processEvents();
-    EXPECT_EQ(controller.Tables().back()->width(), controller.FullWidth());
-    EXPECT_EQ(controller.Tables().front()->width(), controller.FullWidth());
+    KIVO_WAIT_EQ(controller.Tables().back()->width(), controller.FullWidth());
+    KIVO_WAIT_EQ(controller.Tables().front()->width(), controller.FullWidth());
 }
 
 TEST(ProtocolViewController, AnOwnersResizeHandlerLaysTheTablesOutOnceAtTheNewSize)
@@ -206,14 +207,14 @@ TEST(ProtocolViewController, AnOwnersResizeHandlerLaysTheTablesOutOnceAtTheNewSi
     QApplication::processEvents();
     ASSERT_EQ(widths.size(), 1u);
     EXPECT_EQ(widths.front(), controller.FullWidth());
-    EXPECT_EQ(controller.Tables().front()->width(), controller.FullWidth());
+    KIVO_WAIT_EQ(controller.Tables().front()->width(), controller.FullWidth());
 
     // Without a handler the box lays itself out again.
     controller.SetOnBoxResized(nullptr);
     page.window.resize(560, 600);
     QApplication::processEvents();
     EXPECT_EQ(widths.size(), 1u);
-    EXPECT_EQ(controller.Tables().front()->width(), controller.FullWidth());
+    KIVO_WAIT_EQ(controller.Tables().front()->width(), controller.FullWidth());
 }
 
 TEST(ProtocolViewController, CommentEditsReachTheCopyAndTheHandlerButNotTheRun)

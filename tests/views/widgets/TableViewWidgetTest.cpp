@@ -1,5 +1,6 @@
 #include "views/widgets/TableView.h"
 
+#include "tests/support/gui/Wait.h"
 #include "views/widgets/TableCustomFilterDialog.h"
 
 #include "core/boxes/ScriptedProgressBoxHandler.h"
@@ -166,7 +167,7 @@ TEST_F(TableViewWidget, CustomFilterDialogJoinsTwoConditions)
     EXPECT_TRUE(dialog->OrButton()->isEnabled());
     // The accelerator clicks a moment later, from the event loop.
     QTest::keyClick(dialog, Qt::Key_R, Qt::AltModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->OrButton()->isChecked(), 20000);
+    KIVO_WAIT_TRUE(dialog->OrButton()->isChecked());
     dialog->SecondValue()->setCurrentText("31");
     // A second request while it is open raises the same dialog.
     view->ShowCustomFilter(raw);
@@ -227,7 +228,7 @@ TEST_F(TableViewWidget, KeyboardMovesThroughTheCellsAndOpensTheMenu)
     view->Grid()->horizontalHeader()->resizeSection(3, 150);
     EXPECT_EQ(controller.Columns()[3].Width, 150);
     controller.FitColumnWidths();
-    EXPECT_EQ(view->Grid()->horizontalHeader()->sectionSize(3), 150) << "the stored width wins the fit";
+    KIVO_WAIT_EQ(view->Grid()->horizontalHeader()->sectionSize(3), 150) << "the stored width wins the fit";
 }
 
 // A table of all cycles is built behind a progress box, whose repaints let the user's clicks and the view's paints

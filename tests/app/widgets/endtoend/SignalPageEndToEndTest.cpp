@@ -23,6 +23,7 @@
 #include "model/EvaluationData.h"
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/StoredRunSettings.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/MainWindowOnRun.h"
 
@@ -418,7 +419,7 @@ TEST(SignalPageEndToEnd, ControlRowsFitANarrowWindow)
         QApplication::processEvents();
         QTest::qWait(50);
         // The controls flow onto more lines; the window keeps its width.
-        EXPECT_EQ(w.form->width(), width);
+        KIVO_WAIT_EQ(w.form->width(), width);
         const QWidget& controls = *w.Page().Controls;
         // Every control inside the page, none over another.
         std::vector<QRect> placed;

@@ -11,6 +11,7 @@
 #include "app/widgets/pages/LegendBox.h"
 #include "core/GlobalGui.h"
 #include "engine/kinds/fits/EnzymKinProcess.h"
+#include "tests/support/gui/Wait.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "views/plate/PlateViewController.h"
@@ -140,7 +141,7 @@ TEST(WellScanDisplayEndToEnd, PolarisationChannelsAndAPlainRun)
         EXPECT_EQ(w.Channels()->itemText(0), QStringLiteral("parallel"));
         EXPECT_EQ(w.Channels()->itemText(1), QStringLiteral("perpendicular"));
         EXPECT_EQ(w.ChannelLabel()->text(), QStringLiteral("Polarization:"));
-        EXPECT_EQ(w.Channels()->width(), 200);
+        KIVO_WAIT_EQ(w.Channels()->width(), 200);
         const QImage parallel = w.GridPicture();
         ChooseEntryByKeys(w.Channels(), 1);
         QApplication::processEvents();

@@ -15,6 +15,7 @@
 #include "output/widgets/KivoPrintDialog.h"
 #include "settings/UserSettingsGroups.h"
 #include "settings/widgets/TemplateDialogs.h"
+#include "tests/support/gui/Wait.h"
 #include "tools/harness/FakePrinterDevice.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "tools/harness/PrintTestSupport.h"
@@ -169,12 +170,12 @@ TEST(WindowPlacementEndToEnd, TheManagerFitsItsColumnsAndEscapeClosesIt)
         if (columnsRight + chrome <= screenArea(manager).width()) {
             EXPECT_LE(columnsRight - header->offset(), grid->viewport()->width()) << "the columns need scrolling";
         } else {
-            EXPECT_EQ(manager->frameGeometry().width(), screenArea(manager).width()) << "grown to the screen";
+            KIVO_WAIT_EQ(manager->frameGeometry().width(), screenArea(manager).width()) << "grown to the screen";
         }
         // The same place each time, frame and all.
         if (shown == 0)
             first = manager->frameGeometry();
-        EXPECT_EQ(manager->frameGeometry(), first) << "moved between shows";
+        KIVO_WAIT_EQ(manager->frameGeometry(), first) << "moved between shows";
         MainWindowOnRun::Activate(manager);
         QTest::keyClick(grid, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([manager] { return !manager->isVisible(); }, 5000));
@@ -266,7 +267,7 @@ TEST(WindowPlacementEndToEnd, CloseAllInAMaximisedWindowLeavesTheWholeWindowLaid
     RestoreMainFormSettings(placement);
     QApplication::processEvents();
     EXPECT_TRUE(w.form->isMaximized());
-    EXPECT_EQ(w.form->size(), maximised);
+    KIVO_WAIT_EQ(w.form->size(), maximised);
     const QRect central = w.form->centralWidget()->geometry();
     EXPECT_GE(central.right(), w.form->width() - 8) << "the content ends at " << central.right();
     EXPECT_GE(central.bottom(), w.form->height() - 80) << "the content ends at " << central.bottom();

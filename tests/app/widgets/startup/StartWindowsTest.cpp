@@ -6,6 +6,7 @@
 #include "app/widgets/startup/KivoStartImageWindow.h"
 #include "app/widgets/startup/StartupWidgets.h"
 #include "platform/InstallationRoot.h"
+#include "tests/support/gui/Wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -86,7 +87,7 @@ TEST(ReaderSelectionWindow, EveryWayOfClosingTellsTheStartOnce)
         c.act(s);
         if (c.accelerator) {
             // An accelerator clicks its button a moment later, from the event loop.
-            QTRY_VERIFY_WITH_TIMEOUT(!s.window->isVisible(), 20000);
+            KIVO_WAIT_TRUE(!s.window->isVisible());
         } else {
             EXPECT_FALSE(s.window->isVisible()) << c.what;
             EXPECT_EQ(s.closed, 0) << c.what << ": told from the event loop, not inside the close";
@@ -144,7 +145,7 @@ TEST(StartWindow, DrawsItsVersionIntoThePictureAndFadesIn)
         EXPECT_FALSE(form.PreliminaryLabel()->isVisible()) << c.what;
         EXPECT_TRUE(form.Picture()->isVisible()) << c.what;
         EXPECT_LT(form.windowOpacity(), 0.1) << c.what;
-        QTRY_COMPARE_WITH_TIMEOUT(form.windowOpacity(), 1.0, 20000);
+        KIVO_WAIT_EQ(form.windowOpacity(), 1.0);
         EXPECT_FALSE(form.Fading()) << c.what;
         pictures[i] = form.Picture()->pixmap().toImage();
         form.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -186,11 +187,12 @@ TEST(AboutWindow, ShowsTheVersionsAndClosesOnAClick)
             EXPECT_EQ(form->Label("LMathLib")->text(), "Maths library:") << c.what;
             EXPECT_EQ(form->Label("LRName")->text(), "Halvar") << c.what;
             EXPECT_FALSE(form->Label("LVersion")->isVisible()) << c.what;
-            if (fade)
-                QTRY_COMPARE_WITH_TIMEOUT(form->windowOpacity(), 1.0, 20000);
+            if (fade) {
+                KIVO_WAIT_EQ(form->windowOpacity(), 1.0);
+            }
             QTest::mouseClick(form->Picture(), Qt::LeftButton, {}, QPoint(100, 200));
             // Freed once closed, after fading out when it faded in.
-            QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 20000);
+            KIVO_WAIT_TRUE(form.isNull());
         }
     }
 }
@@ -202,9 +204,9 @@ TEST(AboutWindow, EscapeClosesItAndOnlyOneIsShown)
     ASSERT_FALSE(first.isNull());
     ShowAboutForm();
     EXPECT_EQ(AboutForm(), first.data());
-    QTRY_VERIFY_WITH_TIMEOUT(!first->Fading(), 20000);
+    KIVO_WAIT_TRUE(!first->Fading());
     QTest::keyClick(first.data(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 20000);
+    KIVO_WAIT_TRUE(first.isNull());
 }
 
 // The windows as the start-up drives them: the hidden main window, whose first show closes the start window, and
@@ -227,7 +229,7 @@ TEST(StartupWidgets, TheMainWindowsFirstShowClosesTheStartWindow)
     EXPECT_TRUE(start->isVisible());
     main->ShowMainWindow();
     EXPECT_TRUE(windows.Form()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(start.isNull(), 20000);
+    KIVO_WAIT_TRUE(start.isNull());
 
     TReaderListModel readers;
     readers.SetReaders(twoReaders());
@@ -236,7 +238,7 @@ TEST(StartupWidgets, TheMainWindowsFirstShowClosesTheStartWindow)
     ASSERT_NE(windows.ReaderSelection(), nullptr);
     EXPECT_TRUE(windows.ReaderSelection()->isVisible());
     windows.ReaderSelection()->close();
-    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 20000);
+    KIVO_WAIT_EQ(closed, 1);
     EXPECT_EQ(readers.SelectedReader(), nullptr);
 
     windows.StartupFinished();
