@@ -3,6 +3,8 @@
 // back as they were shown, their stored documents hold their own chart objects only, and a template made from a
 // run that was left and made current again carries that run's axes.
 #include "app/mainwindow/commands/CalcCommandStates.h"
+#include "app/mainwindow/testruns/TestRunManagerController.h"
+#include "app/widgets/OpenTestWindow.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
@@ -246,4 +248,72 @@ TEST(RunOwnSettingsEndToEnd, ASignalAxisOfARunLeftGoesIntoItsSettingsAndItsTempl
     ASSERT_TRUE(f.ClickNode(f.Workflow().GetDataSource()->GetTestRunNode(run2Chain)));
     ASSERT_EQ(f.Chain()->GetRawDataTestRunID(), 2);
     EXPECT_NEAR(templateMaximum(QStringLiteral("Run 2 made current again")), maximum2, maximum2 * 1e-9);
+}
+
+namespace {
+
+// The current run's raw-data lists (the measured channels): caption, ticked, and the table row each holds.
+QStringList checkedRawLists(MainWindowOnRun& f)
+{
+    QStringList checked;
+    TWorkflowTreeDataSource& tree = *f.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(f.Chain()->GetChainID()))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (node->NodeProcess == f.Raw() && node->DataList() && !node->DataList()->Temperature)
+            checked << QStringLiteral("%1 checked %2 row %3").arg(node->Caption).arg(node->Checked).arg(node->RowIndex);
+    }
+    return checked;
+}
+
+} // namespace
+
+// Runs with two measured channels opened after another run and saved by Close All > Save All come back with the same
+// channels checked, whichever run was current when the runs were saved and in whichever order they are opened again.
+TEST(RunOwnSettingsEndToEnd, ARunWithTwoRawListsComesBackWithTheSameListsChecked)
+{
+    MainWindowOnRun f(std::vector<int32_t> {});
+    ASSERT_TRUE(f.started && f.exposed);
+    // Opened as the user opens them: from the manager window, one or several at a time.
+    const auto open = [&f](const std::vector<int32_t>& runs) {
+        f.form->Controller().OpenManagerWindow();
+        TOpenTestWindow* window = f.form->ManagerWindow();
+        if (!window)
+            return false;
+        TTestRunManagerController& manager = window->Controller();
+        if (!QTest::qWaitFor([&] { return manager.AvailableTestRuns() > 0 && !manager.ReloadPending(); }, 5000))
+            return false;
+        std::vector<int> rows;
+        for (const int32_t run : runs)
+            rows.push_back(manager.Model().RowOfTestRun(run));
+        window->SelectRows(rows);
+        manager.OpenSelected(true);
+        QApplication::processEvents();
+        const auto allOpen = [&f, &runs] {
+            return std::all_of(runs.begin(), runs.end(),
+                [&f](int32_t run) { return f.form->Controller().Lifecycle().FindOpenChain(run) >= 0; });
+        };
+        if (!QTest::qWaitFor(allOpen, 10000))
+            return false;
+        // The last one made current by a click on its node.
+        int32_t chainId = -1;
+        return GetEngineProcessManager()->FindChainOfTestRun(runs.back(), chainId)
+            && f.ClickNode(f.Workflow().GetDataSource()->GetTestRunNode(chainId))
+            && QTest::qWaitFor([&f, &runs] { return f.Chain()->GetRawDataTestRunID() == runs.back(); }, 5000);
+    };
+    for (const int32_t twoLists : {2, 9}) {
+        SCOPED_TRACE(twoLists);
+        ASSERT_TRUE(open({1}));
+        ASSERT_TRUE(open({twoLists}));
+        const QStringList shown = checkedRawLists(f);
+        ASSERT_EQ(shown.size(), 2);
+        ASSERT_TRUE(shown[1].endsWith(QStringLiteral("checked 1 row 1"))) << shown[1].toStdString();
+        ASSERT_TRUE(closeAllSavingAll(f)) << f.LastBox();
+        ASSERT_TRUE(open({1}));
+        ASSERT_TRUE(open({twoLists}));
+        EXPECT_EQ(checkedRawLists(f), shown);
+        ASSERT_TRUE(closeAllSavingAll(f)) << f.LastBox();
+        ASSERT_TRUE(open({1, twoLists}));
+        EXPECT_EQ(checkedRawLists(f), shown);
+        ASSERT_TRUE(closeAllSavingAll(f)) << f.LastBox();
+    }
 }
