@@ -47,6 +47,7 @@ protected:
         else
             step = QCPAxisTicker::getTickStep(range);
         m_axis->NoteLabelIncrement(m_axis->Logarithmic() ? 0 : step);
+        m_axis->NoteTickWidth(format && !m_axis->Logarithmic() ? PlotWidth() : -1);
         return step;
     }
 
@@ -225,6 +226,11 @@ void TChartAxis::SetDesiredIncrement(double increment)
 void TChartAxis::GetRange(double& minimum, double& maximum) const
 {
     Scale().GetRange(minimum, maximum);
+}
+
+bool TChartAxis::TickWidthStale() const
+{
+    return m_tickWidth >= 0 && m_tickWidth != m_axis->axisRect()->rect().width();
 }
 
 double TChartAxis::PixelToValue(double pixel) const
@@ -611,6 +617,17 @@ TChart::TChart(QWidget* parent)
     m_titleElement = new TTitleElement(this);
     m_zoomOverlay = new TZoomOverlay(this);
     m_tipTool = std::make_unique<TMarksTipTool>(this);
+    // The ticks are set up before the layout places the plot: a step that follows the plot's width was chosen at the
+    // width of the layout before (none at the first show), so the axes are set up again at the width just laid out.
+    // The margins then follow the new labels.
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        const std::vector<TChartAxis*> axes = ZoomableAxes();
+        if (std::none_of(axes.begin(), axes.end(), [](const TChartAxis* a) { return a && a->TickWidthStale(); }))
+            return;
+        for (const auto phase :
+            {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+            plotLayout()->update(phase);
+    });
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         m_replotted = true;
         m_sizeNotDrawn = false;

@@ -78,6 +78,9 @@ public:
     // The distance of the labels as last laid out; 0 before the first layout and on a logarithmic axis.
     double LabelIncrement() const override { return m_labelIncrement; }
     void NoteLabelIncrement(double increment) { m_labelIncrement = increment; }
+    // The plot width the step was chosen at (-1: a step that does not depend on it).
+    void NoteTickWidth(int width) { m_tickWidth = width; }
+    bool TickWidthStale() const;
     // The range shown (GetAxisRange).
     void GetRange(double& minimum, double& maximum) const override;
     double PixelToValue(double pixel) const override;
@@ -140,6 +143,7 @@ private:
     int m_labelSize = 0;
     int m_labelSeparation = 10;
     double m_labelIncrement = 0;
+    int m_tickWidth = -1;
     std::optional<TNumberFormatRec> m_incrementFormat;
     quint32 m_color = 0;
     int m_penWidth = 1;

@@ -583,6 +583,13 @@ TEST_F(CurveChart, ValueLabelsNeitherCrowdNorThinOutAtAnyRangeAndWidth)
     layout();
     EXPECT_GE(shownLabels(signal->Axis).Texts.size(), 6);
     EXPECT_GE(shownLabels(chart->BottomAxis()).Texts.size(), 6);
+    // A chart laid out narrow and then made wide draws, at the one replot of its resize, the labels of its new
+    // width: the ticks are set up before the layout, at the width of the layout before.
+    chart->setGeometry(40, 30, 160, 120);
+    layout();
+    chart->setGeometry(40, 30, 1200, 800);
+    EXPECT_GE(shownLabels(signal->Axis).Texts.size(), 6);
+    EXPECT_GE(shownLabels(chart->BottomAxis()).Texts.size(), 6);
 }
 
 TEST_F(CurveChart, PrintedChartsShowTheReadOutsAndCommentsAtTheirPlaces)
