@@ -57,8 +57,9 @@ const std::array<TTextField, 23> TextFields = {{
 namespace {
 
 // The main window page that preselects the kind; -1 for none.
-constexpr std::array<int, PrintObjKindCount> PreselectPage = {mpMicroplate, mpTable, mpProtocol, mpCfrPart11,
-    mpHiddenParameters, mpSignal, mpSpectrum, mpStandards, mpEnzymeKinetics, -1, -1, -1};
+constexpr std::array<int, PrintObjKindCount> PreselectPage = {TPageIndex::Plate, TPageIndex::Table,
+    TPageIndex::Protocol, TPageIndex::UserParameters, TPageIndex::HiddenParameters, TPageIndex::Signal,
+    TPageIndex::Spectrum, TPageIndex::Standards, TPageIndex::Enzyme, -1, -1, -1};
 
 QString ParameterText(const TProcessChain* chain, TSemaId id)
 {
@@ -232,7 +233,7 @@ void TKivoPrinter::AddEnzymeSubKinds(
             equationHasData(i), enzymeChartHasSeries(i), false, kind.Sizeable);
         sub->Key = QStringLiteral("Add%1").arg(keyNumber++);
         if (type == pkEnzymeKinetics) {
-            sub->Selected = !hasStored && sub->Available && sub->Enabled && page == mpEnzymeKinetics;
+            sub->Selected = !hasStored && sub->Available && sub->Enabled && page == TPageIndex::Enzyme;
             sub->OnPrint = [this](TZEPPrinter* p, bool close, int target, TPrintObjSize& size, int32_t s) {
                 return PrintEnzymeKineticChart(p, close, target, size, s);
             };

@@ -9,6 +9,7 @@
 #include "core/widgets/GuiRegistry.h"
 #include "output/HeaderFooter.h"
 #include "output/PrintObjects.h"
+#include "output/WorkingPageIndex.h"
 
 #include <QImage>
 #include <QPicture>
@@ -39,19 +40,6 @@ public:
         = 0;
     // The chart control's height on screen.
     virtual int ScreenHeight() const = 0;
-};
-
-// The main window's pages (active page index).
-enum TMainPage : int {
-    mpMicroplate = 0,
-    mpTable = 1,
-    mpSignal = 2,
-    mpSpectrum = 3,
-    mpStandards = 4,
-    mpEnzymeKinetics = 5,
-    mpProtocol = 6,
-    mpCfrPart11 = 7,
-    mpHiddenParameters = 8,
 };
 
 // The charts whose crosshair texts become axis texts.

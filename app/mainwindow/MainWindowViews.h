@@ -58,7 +58,7 @@ public:
     virtual void FillCharts(TProcessChain* chain) = 0;
     // The chart of a chart page (2-5) after a check changed; the spectrum blank-corrected or plain.
     virtual void RefillChart(int page, bool blankCorrectedSpectrum) = 0;
-    // The plate (page 0) or table (page 1) legend.
+    // The plate or table page's legend.
     virtual void BuildLegend(int page) = 0;
     virtual bool PlateInSpectrumMode() const = 0;
     virtual void ReleaseDataRows() = 0;

@@ -9,6 +9,7 @@
 #include "charts/ChartContracts.h"
 #include "engine/EngineState.h"
 #include "model/EvaluationData.h"
+#include "output/WorkingPageIndex.h"
 
 #include <QTimer>
 
@@ -17,12 +18,6 @@
 namespace kivo {
 
 namespace {
-
-// The working pages that draw charts.
-constexpr int SignalPage = 2;
-constexpr int SpectrumPage = 3;
-constexpr int StandardsPage = 4;
-constexpr int EnzymePage = 5;
 
 class TQtTreeTimer : public ITreeTimer {
 public:
@@ -99,11 +94,11 @@ void TWorkflowTreeEvents::Click(TWorkflowNode* node, bool emptySpace, bool check
         return;
     }
     const int page = m_views.ActivePage();
-    if (page < SignalPage || page > EnzymePage)
+    if (page < TPageIndex::Signal || page > TPageIndex::Enzyme)
         return;
     TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
-    if (checkBox && source && !(page == SpectrumPage && SpectrumGroupLocked(node)) && source->ToggleCheck(node))
-        m_views.RefillChart(page, page == SpectrumPage && !namesSpectrum(node));
+    if (checkBox && source && !(page == TPageIndex::Spectrum && SpectrumGroupLocked(node)) && source->ToggleCheck(node))
+        m_views.RefillChart(page, page == TPageIndex::Spectrum && !namesSpectrum(node));
     SelectActiveCurve(node, page);
 }
 
@@ -113,11 +108,11 @@ void TWorkflowTreeEvents::SelectActiveCurve(TWorkflowNode* node, int page)
     const TEvaluationData* first = list ? list->GetData(0) : nullptr;
     if (!first)
         return;
-    if (page == SignalPage && m_charts.Signal)
+    if (page == TPageIndex::Signal && m_charts.Signal)
         m_charts.Signal->SelectCurveOfData(first);
-    else if (page == StandardsPage && m_charts.Standards)
+    else if (page == TPageIndex::Standards && m_charts.Standards)
         m_charts.Standards->SelectProcessCurve(first, node->NodeProcess);
-    else if (page == EnzymePage)
+    else if (page == TPageIndex::Enzyme)
         if (ISaturationCurveController* enzyme = m_charts.ActiveEnzyme())
             enzyme->SelectProcessCurve(first, node->NodeProcess);
 }

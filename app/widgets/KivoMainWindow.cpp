@@ -228,7 +228,7 @@ public:
         m_form.Controller().TestRunSigned(auditTrail);
         TProcessChain* chain = CurrentReadyChain();
         // The user-parameter page shows the new trail and signatures; the spectrum page takes no new wavelength.
-        m_form.ParameterPages().Fill(chain, m_form.WorkingPages()->isTabVisible(wpUserParameters), true);
+        m_form.ParameterPages().Fill(chain, m_form.WorkingPages()->isTabVisible(TPageIndex::UserParameters), true);
         m_form.SpectrumPage()->SetSignedRun(chain && chain->IsSigned());
     }
     void ResetTestRunSettings(bool layoutOnly, bool clear) override
@@ -241,7 +241,7 @@ public:
         // Each print takes the plate page's cycle anew.
         m_form.PrintForm().SetPrintCycle(0);
         m_form.PrintForm().BuildPrintLegends(
-            m_form.PagesRefresh().Legend(wpMicroplate), m_form.PagesRefresh().Legend(wpTable));
+            m_form.PagesRefresh().Legend(TPageIndex::Plate), m_form.PagesRefresh().Legend(TPageIndex::Table));
     }
     std::optional<int32_t> PlateCycleToPrint() override
     {
@@ -324,7 +324,7 @@ public:
     void CloseKineticRangeDialog() override { kivo::CloseKineticRangeDialog(); }
     void UncheckCrosshairBoxes() override
     {
-        for (int page : {wpSignal, wpSpectrum, wpStandardCurve})
+        for (int page : {TPageIndex::Signal, TPageIndex::Spectrum, TPageIndex::Standards})
             if (ICurvePlotController* chart = m_form.PageChart(page))
                 chart->SetCrosshairActive(false);
     }
@@ -361,12 +361,12 @@ public:
     {
         m_form.Controller().Refresh().PreparePlateGrid(CurrentReadyChain(), nullptr);
         // The plate's legend and title follow the mode (none under the well-scan pictures); its pictures go.
-        m_form.PagesRefresh().BuildLegend(wpMicroplate);
+        m_form.PagesRefresh().BuildLegend(TPageIndex::Plate);
         m_form.GetPlateViewController()->InvalidateCache();
         m_form.Controller().ShowSelectedData();
         // The plate legend names the mode's entries (one spectrum entry in spectra mode).
         if (!m_form.Controller().Refresh().Locked())
-            m_form.PagesRefresh().BuildLegend(wpMicroplate);
+            m_form.PagesRefresh().BuildLegend(TPageIndex::Plate);
         CallHook(m_form.Controller().ViewModeApplied);
     }
     int32_t LegendBoxWidth(int32_t page) const override { return m_form.LegendBox(page)->width(); }
@@ -395,7 +395,7 @@ public:
     }
     void RefillParameterPages(TProcessChain* chain) override
     {
-        m_form.FillParameterPages(chain, m_form.WorkingPages()->isTabVisible(wpUserParameters));
+        m_form.FillParameterPages(chain, m_form.WorkingPages()->isTabVisible(TPageIndex::UserParameters));
     }
     void ProcessPendingEvents() override { m_form.ProcessEvents(); }
     void ShowChannelBox(const TChannelSelection& box) override { m_form.PlatePage()->ShowChannelBox(box); }
@@ -403,7 +403,7 @@ public:
     {
         TPlatePageWidget* page = m_form.PlatePage();
         page->SetChannelBoxVisible(controls.ChannelVisible);
-        m_form.LegendBox(wpMicroplate)->setVisible(controls.LegendVisible);
+        m_form.LegendBox(TPageIndex::Plate)->setVisible(controls.LegendVisible);
         if (controls.SelectionColumnVisible)
             m_form.WorkflowTree()->SetSelectionColumnVisible(*controls.SelectionColumnVisible);
         if (controls.HelpContext)
@@ -709,7 +709,7 @@ void TKivoMainWindow::BuildController()
         }
         m_shownPage = page;
         // Qt showed the table page before this switch: its own rule for the column holds.
-        if (page == wpTable)
+        if (page == TPageIndex::Table)
             m_tree->SetSelectionColumnVisible(!m_table->GetShowSpectrum());
     });
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
@@ -810,8 +810,9 @@ void TKivoMainWindow::SetHelpContexts()
         if (widget)
             widget->setWhatsThis(QString::number(context));
     };
-    static constexpr std::pair<int, int> pageContexts[] = {{wpMicroplate, 100}, {wpTable, 200}, {wpSignal, 400},
-        {wpSpectrum, 500}, {wpStandardCurve, 600}, {wpEnzymeKinetic, 650}, {wpProtocol, 900}, {wpUserParameters, 950}};
+    static constexpr std::pair<int, int> pageContexts[] = {{TPageIndex::Plate, 100}, {TPageIndex::Table, 200},
+        {TPageIndex::Signal, 400}, {TPageIndex::Spectrum, 500}, {TPageIndex::Standards, 600}, {TPageIndex::Enzyme, 650},
+        {TPageIndex::Protocol, 900}, {TPageIndex::UserParameters, 950}};
     for (const auto& [page, context] : pageContexts)
         set(m_pages->widget(page), context);
     set(m_filterTree, 700);
@@ -880,13 +881,13 @@ IPrintRun& TKivoMainWindow::PrintRun()
 ICurvePlotController* TKivoMainWindow::PageChart(int page)
 {
     switch (page) {
-    case wpSignal:
+    case TPageIndex::Signal:
         return m_signal.get();
-    case wpSpectrum:
+    case TPageIndex::Spectrum:
         return m_spectrum.get();
-    case wpStandardCurve:
+    case TPageIndex::Standards:
         return m_standards.get();
-    case wpEnzymeKinetic:
+    case TPageIndex::Enzyme:
         return m_enzymeCharts.empty() ? nullptr : m_enzymeCharts.front().get();
     default:
         return nullptr;
@@ -895,12 +896,12 @@ ICurvePlotController* TKivoMainWindow::PageChart(int page)
 
 bool TKivoMainWindow::HiddenPageShown() const
 {
-    return m_pages->isTabVisible(wpHiddenParameters);
+    return m_pages->isTabVisible(TPageIndex::HiddenParameters);
 }
 
 void TKivoMainWindow::SetHiddenPageShown(bool shown)
 {
-    m_pages->setTabVisible(wpHiddenParameters, shown);
+    m_pages->setTabVisible(TPageIndex::HiddenParameters, shown);
 }
 
 int TKivoMainWindow::OpenTestRunCount() const
@@ -963,7 +964,7 @@ void TKivoMainWindow::BindSpectrumPage()
     });
     // The signal and spectrum pages refill when shown (the fit pages refill themselves, BindFitChartPages).
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == wpSignal || page == wpSpectrum)
+        if (page == TPageIndex::Signal || page == TPageIndex::Spectrum)
             m_controller->RefillChart(page, false);
     });
 }
@@ -1040,9 +1041,9 @@ void TKivoMainWindow::BindFitChartPages()
     // A page refills when it is shown.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         const auto refill = [this, page] {
-            if (page == wpStandardCurve)
+            if (page == TPageIndex::Standards)
                 m_standardsPage->Refill(false);
-            else if (page == wpEnzymeKinetic)
+            else if (page == TPageIndex::Enzyme)
                 m_enzymePage->Shown();
         };
         // What a page selects as it refills is the program's doing.
@@ -1156,7 +1157,7 @@ void TKivoMainWindow::FilterTreeClicked(const QModelIndex& index, int x)
     };
     // A well's label selects its curve on the signal or spectrum page, without refill.
     actions.SelectWellCurve = [this](int32_t col, int32_t row) {
-        if (ActivePage() == wpSignal || ActivePage() == wpSpectrum)
+        if (ActivePage() == TPageIndex::Signal || ActivePage() == TPageIndex::Spectrum)
             if (auto* curves = dynamic_cast<TCurveController*>(PageChart(ActivePage())))
                 curves->SelectCurveOfWell({row, col});
     };
@@ -1168,7 +1169,7 @@ void TKivoMainWindow::InstallAxisRibbon()
     TAxisRibbonGroup::TParts parts;
     parts.Controls = m_commandBars->Ribbon() ? m_commandBars->Ribbon()->AxisControls() : nullptr;
     parts.ActiveChart = [this]() -> ICurvePlotController* {
-        if (ActivePage() != wpEnzymeKinetic)
+        if (ActivePage() != TPageIndex::Enzyme)
             return PageChart(ActivePage());
         for (const auto& chart : m_enzymeCharts)
             if (chart->IsActiveChart())
@@ -1239,7 +1240,7 @@ std::vector<ISaturationCurveController*> TKivoMainWindow::BuildPageControllers()
     // The table's captions are made from the rows' data items as they are when it is built.
     m_table->SetRowTexts([this] {
         if (m_pagesRefresh)
-            m_pagesRefresh->BuildLegend(wpTable);
+            m_pagesRefresh->BuildLegend(TPageIndex::Table);
     });
     m_deleteNode = new QAction(QStringLiteral("&Delete Node"), this);
     m_deleteNode->setObjectName(QStringLiteral("actDeleteNode"));
@@ -1283,7 +1284,7 @@ std::vector<ISaturationCurveController*> TKivoMainWindow::BuildPageControllers()
 
 void TKivoMainWindow::BuildPlatePage()
 {
-    auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
+    auto caption = [](int32_t page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     TPlatePageWidgetHooks plateHooks;
     plateHooks.UpdateWellCommands = WellCommandsUpdater();
     plateHooks.ExportExcel = [this] {
@@ -1322,12 +1323,12 @@ void TKivoMainWindow::BuildPlatePage()
     };
     m_plate->SetEvents(plateEvents);
     m_platePage->SetHelpContext(PlateHelpContext(TPlateViewMode::Values, false));
-    m_pages->addTab(m_platePage, caption(wpMicroplate));
+    m_pages->addTab(m_platePage, caption(TPageIndex::Plate));
 }
 
 void TKivoMainWindow::BuildTablePage()
 {
-    auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
+    auto caption = [](int32_t page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     TTablePageHooks tableHooks;
     tableHooks.HeaderInfo = currentHeaderInfo;
     tableHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_controller->Workflow()); };
@@ -1361,7 +1362,7 @@ void TKivoMainWindow::BuildTablePage()
             return;
         }
         if (m_pagesRefresh)
-            m_pagesRefresh->BuildLegend(wpTable);
+            m_pagesRefresh->BuildLegend(TPageIndex::Table);
         m_table->Rebuild();
     };
     // "Export CSV..." writes the current run's table.
@@ -1372,37 +1373,39 @@ void TKivoMainWindow::BuildTablePage()
     m_tablePage = new TTablePageWidget(*m_table, tableHooks, showTable, currentChain, m_pages);
     m_tablePage->CycleChosen = [this](int32_t index) {
         m_tablePage->Page().CycleChosen(
-            index, m_controller && m_controller->Workflow().IsUpdating(), m_pages->currentIndex() == wpTable);
+            index, m_controller && m_controller->Workflow().IsUpdating(), m_pages->currentIndex() == TPageIndex::Table);
     };
     m_tablePage->SpectrumChosen = [this](int32_t index) {
         if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
             display->SpectrumBoxChosen(false, index);
     };
-    m_pages->addTab(m_tablePage, caption(wpTable));
+    m_pages->addTab(m_tablePage, caption(TPageIndex::Table));
 }
 
 // The chart pages, then the protocol, user and hidden parameter pages.
 void TKivoMainWindow::BuildChartAndParameterPages(const std::vector<ISaturationCurveController*>& enzyme)
 {
     IViewPages* viewPages = GetViewPages();
-    auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
+    auto caption = [](int32_t page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
-    m_pages->addTab(m_signalPage, caption(wpSignal));
+    m_pages->addTab(m_signalPage, caption(TPageIndex::Signal));
     m_spectrumPage = new TSpectrumCurvePage(*m_spectrum, m_pages);
-    m_pages->addTab(m_spectrumPage, caption(wpSpectrum));
+    m_pages->addTab(m_spectrumPage, caption(TPageIndex::Spectrum));
     m_standardsPage = new TStandardCurvePage(*m_standards, m_pages);
-    m_pages->addTab(m_standardsPage, caption(wpStandardCurve));
+    m_pages->addTab(m_standardsPage, caption(TPageIndex::Standards));
     m_enzymePage = new TEnzymeCurvePage(enzyme, m_pages);
-    m_pages->addTab(m_enzymePage, caption(wpEnzymeKinetic));
+    m_pages->addTab(m_enzymePage, caption(TPageIndex::Enzyme));
+    m_pages->addTab(viewPages->CreateParamPage(m_parameters->Protocol(), caption(TPageIndex::Protocol), m_pages),
+        caption(TPageIndex::Protocol));
     m_pages->addTab(
-        viewPages->CreateParamPage(m_parameters->Protocol(), caption(wpProtocol), m_pages), caption(wpProtocol));
-    m_pages->addTab(viewPages->CreateParamPage(m_parameters->UserParameters(), caption(wpUserParameters), m_pages),
-        caption(wpUserParameters));
-    m_pages->addTab(viewPages->CreateParamPage(m_parameters->HiddenParameters(), caption(wpHiddenParameters), m_pages),
-        caption(wpHiddenParameters));
+        viewPages->CreateParamPage(m_parameters->UserParameters(), caption(TPageIndex::UserParameters), m_pages),
+        caption(TPageIndex::UserParameters));
+    m_pages->addTab(
+        viewPages->CreateParamPage(m_parameters->HiddenParameters(), caption(TPageIndex::HiddenParameters), m_pages),
+        caption(TPageIndex::HiddenParameters));
     BindParameterPages(*m_pages, *m_parameters);
     // Ctrl+Shift+H shows it.
-    m_pages->setTabVisible(wpHiddenParameters, false);
+    m_pages->setTabVisible(TPageIndex::HiddenParameters, false);
 }
 
 // The process information memo and the refresh of the pages with its hooks.
@@ -1440,7 +1443,7 @@ void TKivoMainWindow::BuildPagesRefresh()
             != m_intervalGroups.Checks.end();
     };
     refreshHooks.PageShownAgain = [this](int32_t page) {
-        if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
+        if (m_controller && page >= TPageIndex::Signal && page <= TPageIndex::Enzyme)
             m_controller->RefillChart(page, false);
     };
     refreshHooks.ApplyPageSwitch = [this](int32_t page, const TPageSwitchDecision& decision) {
@@ -1463,7 +1466,7 @@ void TKivoMainWindow::BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks)
 {
     m_plateLegendBox = new TLegendBox(QStringLiteral("GBMLegend"), false, m_platePage);
     m_tableLegendBox = new TLegendBox(QStringLiteral("GBTLegend"), true, m_tablePage);
-    for (int page : {wpMicroplate, wpTable}) {
+    for (int page : {TPageIndex::Plate, TPageIndex::Table}) {
         TLegendBox* box = LegendBox(page);
         if (auto* column = qobject_cast<QBoxLayout*>(box->parentWidget()->layout()))
             column->addWidget(box);

@@ -11,6 +11,7 @@
 #include "charts/ChartContracts.h"
 #include "charts/pages/ChartSupport.h"
 #include "core/Manager.h"
+#include "output/WorkingPageIndex.h"
 #include "settings/SettingsContracts.h"
 #include "views/ProcessDescription.h"
 #include "views/ViewContracts.h"
@@ -66,19 +67,6 @@ struct TWorkingPagesRefreshHooks;
 class TNavigationAutoHide;
 class TZEPFormatMemo;
 
-// The working pages by index.
-enum TWorkingPage : int {
-    wpMicroplate,
-    wpTable,
-    wpSignal,
-    wpSpectrum,
-    wpStandardCurve,
-    wpEnzymeKinetic,
-    wpProtocol,
-    wpUserParameters,
-    wpHiddenParameters,
-};
-
 // The widest a docked navigation panel may grow: the working pages keep their minimum width plus 4 pixels; never
 // below the panel's present width or its own minimum.
 int NavigationMaximumWidth(int dockWidth, int pagesWidth, int pagesMinimum, int dockMinimum);
@@ -133,8 +121,8 @@ public:
     QAction* DeleteNodeAction() const { return m_deleteNode; }
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
-    // The legend box of the plate (page 0) or table (page 1).
-    TLegendBox* LegendBox(int page) const { return page == 1 ? m_tableLegendBox : m_plateLegendBox; }
+    // The legend box of the plate or table page.
+    TLegendBox* LegendBox(int page) const { return page == TPageIndex::Table ? m_tableLegendBox : m_plateLegendBox; }
     // The table's interval groups (item 0 all cycles, then the chain's ranges) with their checks.
     const TTableIntervalGroups& TableIntervalGroups() const { return m_intervalGroups; }
     TSignalCurvePage* SignalPage() const { return m_signalPage; }

@@ -171,7 +171,7 @@ TPrintMainFormAdapter::~TPrintMainFormAdapter() = default;
 
 int TPrintMainFormAdapter::ActivePage() const
 {
-    return m_parts.ActivePage ? m_parts.ActivePage() : mpMicroplate;
+    return m_parts.ActivePage ? m_parts.ActivePage() : TPageIndex::Plate;
 }
 
 bool TPrintMainFormAdapter::HiddenParametersPageShown() const
@@ -206,17 +206,17 @@ ICurvePlotController* TPrintMainFormAdapter::PageChart(int page) const
 
 IPrintableChart* TPrintMainFormAdapter::SignalChart()
 {
-    return Chart(kSignalSlot, PageChart(mpSignal));
+    return Chart(kSignalSlot, PageChart(TPageIndex::Signal));
 }
 
 IPrintableChart* TPrintMainFormAdapter::SpectrumChart()
 {
-    return Chart(kSpectrumSlot, PageChart(mpSpectrum));
+    return Chart(kSpectrumSlot, PageChart(TPageIndex::Spectrum));
 }
 
 IPrintableChart* TPrintMainFormAdapter::StandardsChart()
 {
-    return Chart(kStandardsSlot, PageChart(mpStandards));
+    return Chart(kStandardsSlot, PageChart(TPageIndex::Standards));
 }
 
 IPrintableChart* TPrintMainFormAdapter::EnzymeChart(int equation)
@@ -229,25 +229,25 @@ IPrintableChart* TPrintMainFormAdapter::EnzymeChart(int equation)
 void TPrintMainFormAdapter::ShowSignalCurves()
 {
     if (m_parts.FillChart)
-        m_parts.FillChart(mpSignal);
+        m_parts.FillChart(TPageIndex::Signal);
 }
 
 void TPrintMainFormAdapter::ShowSpectrumCurves()
 {
     if (m_parts.FillChart)
-        m_parts.FillChart(mpSpectrum);
+        m_parts.FillChart(TPageIndex::Spectrum);
 }
 
 void TPrintMainFormAdapter::ShowStandardCurves()
 {
     if (m_parts.FillChart)
-        m_parts.FillChart(mpStandards);
+        m_parts.FillChart(TPageIndex::Standards);
 }
 
 void TPrintMainFormAdapter::ShowEnzymeKineticFits()
 {
     if (m_parts.FillChart)
-        m_parts.FillChart(mpEnzymeKinetics);
+        m_parts.FillChart(TPageIndex::Enzyme);
 }
 
 int TPrintMainFormAdapter::ActiveEnzymeChart() const
@@ -271,9 +271,9 @@ IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChar
         const char* X;
         const char* Y;
     };
-    static constexpr TFields kFields[]
-        = {{mpSignal, "XSignalValue", "YSignalValue"}, {mpSpectrum, "XSpectrumValue", "YSpectrumValue"},
-            {mpStandards, "XStandardsValue", "YStandardsValue"}, {mpEnzymeKinetics, "XSatValue", "YSatValue"}};
+    static constexpr TFields kFields[] = {{TPageIndex::Signal, "XSignalValue", "YSignalValue"},
+        {TPageIndex::Spectrum, "XSpectrumValue", "YSpectrumValue"},
+        {TPageIndex::Standards, "XStandardsValue", "YStandardsValue"}, {TPageIndex::Enzyme, "XSatValue", "YSatValue"}};
     TCrosshairTexts texts;
     if (chart < pcSignal || chart > pcEnzyme || !m_parts.Pages)
         return texts;
@@ -294,7 +294,7 @@ IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChar
 
 void TPrintMainFormAdapter::RedrawSpectrumBackground()
 {
-    if (auto* spectrum = dynamic_cast<ISpectrumCurveController*>(PageChart(mpSpectrum)))
+    if (auto* spectrum = dynamic_cast<ISpectrumCurveController*>(PageChart(TPageIndex::Spectrum)))
         spectrum->DrawSpectrumBackground(true, true);
 }
 
@@ -302,7 +302,7 @@ TCycleSelectorState TPrintMainFormAdapter::CycleSelector() const
 {
     TCycleSelectorState state;
     // The plate page's only combo box is its cycle box.
-    const QWidget* page = m_parts.Pages ? m_parts.Pages->widget(mpMicroplate) : nullptr;
+    const QWidget* page = m_parts.Pages ? m_parts.Pages->widget(TPageIndex::Plate) : nullptr;
     const QComboBox* box = page ? page->findChild<QComboBox*>() : nullptr;
     if (!box)
         return state;
@@ -371,11 +371,11 @@ int TPrintMainFormAdapter::PrintTableView(TZEPPrinter* printer, int target, bool
 int TPrintMainFormAdapter::PrintPanel(
     TZEPPrinter* printer, TPrintPanel panel, bool blackWhite, int target, const QString& title, bool closePage)
 {
-    int page = mpProtocol;
+    int page = TPageIndex::Protocol;
     if (panel == ppCfrPart11)
-        page = mpCfrPart11;
+        page = TPageIndex::UserParameters;
     else if (panel == ppHiddenParameters)
-        page = mpHiddenParameters;
+        page = TPageIndex::HiddenParameters;
     const QWidget* widget = m_parts.Pages ? m_parts.Pages->widget(page) : nullptr;
     // The page scrolls the panel that prints.
     const QScrollArea* box = widget ? widget->findChild<QScrollArea*>() : nullptr;

@@ -1,11 +1,11 @@
 #include "charts/pages/ChartPageControls.h"
 
 #include "charts/AxisScale.h"
-#include "charts/pages/WorkingPageIndex.h"
 #include "core/ProgramState.h"
 #include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "model/EvaluationData.h"
+#include "output/WorkingPageIndex.h"
 
 #include <cmath>
 

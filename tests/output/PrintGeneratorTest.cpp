@@ -201,13 +201,13 @@ TEST_F(PrintGenerator, PreselectionFollowsTheActivePageUnlessSettingsAreStored)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"table view", mpTable, {QStringLiteral("Table View")}},
-        {"standard curve", mpStandards,
+        {"table view", TPageIndex::Table, {QStringLiteral("Table View")}},
+        {"standard curve", TPageIndex::Standards,
             {QStringLiteral("Standard Fit Curve(s)"), QStringLiteral("Std. Fit Result(s)")}},
-        {"enzyme kinetics", mpEnzymeKinetics,
+        {"enzyme kinetics", TPageIndex::Enzyme,
             {QStringLiteral("Enzyme Kinentic(s) Eadie-Hofstee"),
                 QStringLiteral("Enzyme Kin. Result(s) Eadie-Hofstee")}},
-        {"hidden parameters while the tab is hidden", mpHiddenParameters, {}},
+        {"hidden parameters while the tab is hidden", TPageIndex::HiddenParameters, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +228,7 @@ TEST_F(PrintGenerator, PreselectionFollowsTheActivePageUnlessSettingsAreStored)
     // Stored settings: nothing preselected, the stored list rebuilt.
     TProcessChain& chain = OpenRun();
     AllChartsFilled();
-    form.Page = mpTable;
+    form.Page = TPageIndex::Table;
     TPrintSetting plate;
     plate.ObjType = pkMicroplateView;
     TPrintSetting pageBreak;

@@ -66,7 +66,7 @@ private:
 
 class RecordingPrintMainForm : public IPrintMainForm {
 public:
-    int Page = mpMicroplate;
+    int Page = TPageIndex::Plate;
     bool HiddenShown = false;
     bool Kinetic = true;
     bool Spectra = false;

@@ -92,10 +92,11 @@ bool OpenRun(MainWindowOnRun& window, int32_t run)
 void TakePages(MainWindowOnRun& window, TShots& shots, int32_t run)
 {
     static const struct {
-        TWorkingPage Page;
+        int32_t Page;
         const char* Name;
-    } pages[] = {{wpMicroplate, "plate"}, {wpTable, "table"}, {wpSignal, "signal"}, {wpSpectrum, "spectrum"},
-        {wpProtocol, "protocol"}, {wpUserParameters, "user-parameters"}};
+    } pages[] = {{TPageIndex::Plate, "plate"}, {TPageIndex::Table, "table"}, {TPageIndex::Signal, "signal"},
+        {TPageIndex::Spectrum, "spectrum"}, {TPageIndex::Protocol, "protocol"},
+        {TPageIndex::UserParameters, "user-parameters"}};
     QTabWidget& tabs = *window.form->WorkingPages();
     for (const auto& page : pages) {
         if (!tabs.isTabVisible(page.Page) || !tabs.isTabEnabled(page.Page))
@@ -103,7 +104,7 @@ void TakePages(MainWindowOnRun& window, TShots& shots, int32_t run)
         tabs.setCurrentIndex(page.Page);
         shots.Take(*window.form, QStringLiteral("run%1-%2").arg(run).arg(QLatin1String(page.Name)));
     }
-    tabs.setCurrentIndex(wpMicroplate);
+    tabs.setCurrentIndex(TPageIndex::Plate);
 }
 
 void TakeDialogs(MainWindowOnRun& window, TShots& shots)

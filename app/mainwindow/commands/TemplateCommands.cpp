@@ -14,6 +14,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "engine/Ranges.h"
+#include "output/WorkingPageIndex.h"
 #include "settings/KivoMainSettings.h"
 #include "settings/SettingsFactory.h"
 #include "views/ProcessPresentation.h"
@@ -400,7 +401,7 @@ void TTemplateCommands::GetTemplateDescription(QStringList& lines) const
     // 4
     const TTemplateStartPage page = StartPage ? StartPage() : TTemplateStartPage {};
     lines << QStringLiteral("- Start with page: ") + page.Caption;
-    if (page.Page == 0) {
+    if (page.Page == TPageIndex::Plate) {
         lines << plateModeLine(page.PlateMode);
         if (page.PlateMode == TPlateViewMode::Colors && page.WellScanMode)
             lines << QStringLiteral("  Display well scanning data");

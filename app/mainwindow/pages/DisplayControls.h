@@ -169,7 +169,7 @@ public:
     virtual ~IDisplayControlsWindow() = default;
     // ChangeViewClick of the plate page: the grid in the display mode that was set.
     virtual void ChangeView() = 0;
-    // The legend box of the plate (page 0) or table (page 1): its width and the visible entry squares.
+    // The legend box of the plate or table page: its width and the visible entry squares.
     virtual int32_t LegendBoxWidth(int32_t page) const = 0;
     virtual std::vector<QRect> LegendSquares(int32_t page) const = 0;
     // The drag marker at the entry's frame; none hides it (and gives it back to the plate grid).
@@ -218,7 +218,7 @@ public:
     // "Detailed header".
     void LegendInHeaderClicked(bool checked);
 
-    // The row drag in a legend box (page 0 plate, 1 table), at box coordinates.
+    // The row drag in a legend box (the plate or table page), at box coordinates.
     void LegendMouseDown(int32_t page, int32_t x, int32_t y, bool left, bool shift, bool ctrl);
     void LegendMouseMove(int32_t page, int32_t x, int32_t y);
     // Answers whether a display row moved.

@@ -2,7 +2,7 @@
 // Which working page may be shown and what the window's panels and ribbon do for it: the chart pages need data of
 // their kind, and each sets the workflow tree's chart mode.
 
-#include "charts/pages/WorkingPageIndex.h"
+#include "output/WorkingPageIndex.h"
 
 #include <cstdint>
 #include <optional>

@@ -105,7 +105,7 @@ public:
     virtual void ShowSpectrumSelections(const TSpectrumSelection& plate, const TSpectrumSelection& table) = 0;
     virtual void ShowViewModeButtons(const TViewModeButtons& buttons) = 0;
     virtual void SetPlateGridSize(int32_t columns, int32_t rows) = 0;
-    // The legend of the plate (page 0) or the table (page 1).
+    // The legend of the plate or the table page.
     virtual void BuildLegend(int32_t page) = 0;
     // The well-scan mode of the controls for the page.
     virtual void SetWellScanMode(int32_t page) = 0;

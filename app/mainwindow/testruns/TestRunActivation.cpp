@@ -19,6 +19,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
+#include "output/WorkingPageIndex.h"
 #include "settings/SettingsFactory.h"
 
 #include <QTimer>
@@ -192,10 +193,10 @@ void TTestRunActivation::WorkflowTreeFocusedNodeChanged(bool fromTree, TWorkflow
     m_commands.LoadNodeNumberFormat();
     if (m_views.WorkingPanelVisible()) {
         const int page = m_views.ActivePage();
-        if (page == 0) {
+        if (page == TPageIndex::Plate) {
             TScopedFlag activating(m_activating);
             m_views.ShowActivePage(page);
-        } else if (page >= 2 && page <= 5) {
+        } else if (page >= TPageIndex::Signal && page <= TPageIndex::Enzyme) {
             m_views.ShowActivePage(page);
         }
     }
@@ -277,7 +278,7 @@ void TTestRunActivation::ActivateTestRun(TProcessChain* chain)
     // 22, 23
     m_commands.SetEnabled(QString::fromLatin1(ExcelExportCommand), true);
     const int page = m_views.ActivePage();
-    if (page == 0 || page == 1)
+    if (page == TPageIndex::Plate || page == TPageIndex::Table)
         m_views.BuildLegend(page);
     m_commands.UpdateTemplateMenu();
 }

@@ -6,6 +6,7 @@
 #include "app/mainwindow/LegendLabels.h"
 #include "app/mainwindow/pages/DisplayControls.h"
 #include "app/mainwindow/pages/ViewRefresh.h"
+#include "output/WorkingPageIndex.h"
 
 #include <functional>
 
@@ -59,7 +60,10 @@ public:
     // next refill keeps them as it keeps the user's.
     void KeepCycleIndex(bool table, int32_t index);
     void KeepSpectrumChecks(const std::vector<bool>& checks);
-    const TLegendEntries& Legend(int32_t page) const { return page == 1 ? m_tableLegend : m_plateLegend; }
+    const TLegendEntries& Legend(int32_t page) const
+    {
+        return page == TPageIndex::Table ? m_tableLegend : m_plateLegend;
+    }
     // The spectrum selection box of the plate or the table as last shown.
     const TSpectrumSelection& SpectrumSelection(bool plate) const { return plate ? m_plateSpectrum : m_tableSpectrum; }
 

@@ -143,20 +143,20 @@ TEST_F(KivoFormWiring, RecentRunsFillTheBars)
 TEST_F(KivoFormWiring, CtrlShiftHShowsTheHiddenPageAndAgainThePreviousOne)
 {
     QTabWidget* pages = form->WorkingPages();
-    EXPECT_FALSE(pages->isTabVisible(wpHiddenParameters));
-    form->SetActivePage(wpTable);
+    EXPECT_FALSE(pages->isTabVisible(TPageIndex::HiddenParameters));
+    form->SetActivePage(TPageIndex::Table);
     QTest::keyRelease(form.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(pages->isTabVisible(wpHiddenParameters));
-    EXPECT_EQ(pages->currentIndex(), int(wpHiddenParameters));
+    EXPECT_TRUE(pages->isTabVisible(TPageIndex::HiddenParameters));
+    EXPECT_EQ(pages->currentIndex(), int(TPageIndex::HiddenParameters));
     QTest::keyRelease(form.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_FALSE(pages->isTabVisible(wpHiddenParameters));
-    EXPECT_EQ(pages->currentIndex(), int(wpTable));
+    EXPECT_FALSE(pages->isTabVisible(TPageIndex::HiddenParameters));
+    EXPECT_EQ(pages->currentIndex(), int(TPageIndex::Table));
 }
 
 TEST_F(KivoFormWiring, PlusOnTheMicroplatePageZoomsThePlate)
 {
     std::unique_ptr<TProcessChain> chain = test::OpenTestRun(test::TestRunBuilder(96).FillPlate().Build());
-    form->SetActivePage(wpMicroplate);
+    form->SetActivePage(TPageIndex::Plate);
     form->PlatePage()->SetPlate(chain->PlateManager()->GetPlate(0));
     QApplication::processEvents();
     // Zoomed in once, the plate can be zoomed out again (the null plate view reports no percentage).

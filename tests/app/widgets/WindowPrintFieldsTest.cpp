@@ -41,10 +41,10 @@ TEST(WindowPrintFields, CrosshairTextsComeFromTheChartPagesFields)
         const char* X;
         const char* Y;
     };
-    const TCase cases[] = {{pcSignal, wpSignal, "XSignalValue", "YSignalValue"},
-        {pcSpectrum, wpSpectrum, "XSpectrumValue", "YSpectrumValue"},
-        {pcStandards, wpStandardCurve, "XStandardsValue", "YStandardsValue"},
-        {pcEnzyme, wpEnzymeKinetic, "XSatValue", "YSatValue"}};
+    const TCase cases[] = {{pcSignal, TPageIndex::Signal, "XSignalValue", "YSignalValue"},
+        {pcSpectrum, TPageIndex::Spectrum, "XSpectrumValue", "YSpectrumValue"},
+        {pcStandards, TPageIndex::Standards, "XStandardsValue", "YStandardsValue"},
+        {pcEnzyme, TPageIndex::Enzyme, "XSatValue", "YSatValue"}};
     for (const TCase& c : cases) {
         QWidget* x = field(c.Page, c.X);
         QWidget* y = field(c.Page, c.Y);
@@ -63,15 +63,15 @@ TEST(WindowPrintFields, CrosshairTextsComeFromTheChartPagesFields)
     }
 
     // The EC/IC read-out: printed only while shown on its page.
-    QWidget* caption = field(wpStandardCurve, "LECVal");
+    QWidget* caption = field(TPageIndex::Standards, "LECVal");
     ASSERT_NE(caption, nullptr);
-    QWidget* standards = pages.widget(wpStandardCurve);
+    QWidget* standards = pages.widget(TPageIndex::Standards);
     for (QWidget* w = caption; w && w != standards; w = w->parentWidget())
         w->setVisible(false);
     EXPECT_FALSE(adapter.CrosshairTexts(pcStandards).ECVisible);
     for (QWidget* w = caption; w && w != standards; w = w->parentWidget())
         w->setVisible(true);
-    setText(field(wpStandardCurve, "EECVal"), QStringLiteral("50"));
+    setText(field(TPageIndex::Standards, "EECVal"), QStringLiteral("50"));
     const IPrintMainForm::TCrosshairTexts ec = adapter.CrosshairTexts(pcStandards);
     EXPECT_TRUE(ec.ECVisible);
     EXPECT_EQ(ec.ECCaption, qobject_cast<QLabel*>(caption)->text());
@@ -82,7 +82,7 @@ TEST(WindowPrintFields, IntervalGroupTicksDriveTheTableAndItsCaption)
 {
     MainWindowOnRun f({2});
     ASSERT_TRUE(f.Ready());
-    f.form->WorkingPages()->setCurrentIndex(wpTable);
+    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
     QApplication::processEvents();
     TTablePageWidget& page = *f.form->TablePage();
     QComboBox* box = page.IntervalGroupBox();

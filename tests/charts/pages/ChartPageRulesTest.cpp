@@ -3,12 +3,12 @@
 #include "charts/pages/EnzymeCurveComposer.h"
 #include "charts/pages/SpectrumCurveComposer.h"
 #include "charts/pages/StandardCurveComposer.h"
-#include "charts/pages/WorkingPageIndex.h"
 #include "core/boxes/ScriptedFileDialogHandler.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/fits/FitCalcProcess.h"
 #include "model/CalcObjects.h"
+#include "output/WorkingPageIndex.h"
 #include "tests/charts/pages/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>

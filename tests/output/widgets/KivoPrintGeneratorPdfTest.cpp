@@ -97,7 +97,7 @@ TEST(KivoPrintGenerator, AStandardsRunPrintsIntoOnePdf)
     AddProcess<CopyProcess>(chain, chain.GetRawDataProcessID(), tpStandardsCalculation, TProcessSettings(&standards));
 
     DrawingMainForm form;
-    form.Page = mpStandards;
+    form.Page = TPageIndex::Standards;
     form.Standards.Series = true;
     form.Standards.Colour = QColor(0x20, 0x40, 0xE0);
     form.Crosshairs[pcStandards]
