@@ -1,7 +1,7 @@
 #pragma once
 // What the main window asks of the calculation dialogs: the controller of the one calculation dialog
-// (ICalculationController, operations in the order of its slots), the record of the main window's handlers the
-// dialog fires (TCalculationDialogEvents), the standard-curve wizard, and the fit formula pictures. The kinetic
+// (ICalculationController, operations in the order of its slots), the main window's handler of each page's request
+// (ICalculationRequests), the standard-curve wizard, and the fit formula pictures. The kinetic
 // range dialog is a tool window beside the main window (non-modal).
 
 #include "core/BaseClasses.h"
@@ -38,33 +38,45 @@ struct TSpecCalcObj;
 
 class ICalculationController;
 
-// The main window's handlers, in this order: sixteen confirm events (each with the page and its settings, the
-// corrections page with its values), then the dialog shown and closed.
-struct TCalculationDialogEvents {
-    std::function<void(TProcessPageController* page, const TChannelCalcObj& settings)> ChannelCalcConfirmed;
-    // blank, blank ignoring groups, negative control, negative control ignoring groups, use median, baseline,
-    // use division, first and last cycle of the baseline (counted from 1).
-    std::function<void(TProcessPageController* page, bool blank, bool allBlanks, bool negControl, bool allNegControls,
-        bool useMedian, bool baseline, bool useDivision, int32_t startCycle, int32_t stopCycle)>
-        CorrectionConfirmed;
-    std::function<void(TProcessPageController* page, const TTableCalcObj& settings)> ProcessCalcConfirmed;
-    std::function<void(TProcessPageController* page, const TGoodBadCalcObj& settings)> GoodBadConfirmed;
-    std::function<void(TProcessPageController* page, const TSmoothObj& settings)> SmoothingConfirmed;
-    std::function<void(TProcessPageController* page, const TKinCalcObj& settings)> KineticCalcConfirmed;
+// What the corrections page asks for: each ticked correction becomes a process of its own.
+struct TCorrectionRequest {
+    bool Blank = false;
+    bool AllBlanks = false; // blanks ignoring groups
+    bool NegControl = false;
+    bool AllNegControls = false; // negative controls ignoring groups
+    bool UseMedian = false;
+    bool Baseline = false;
+    bool UseDivision = false;
+    // The baseline's first and last cycle, counted from 1.
+    int32_t StartCycle = 0;
+    int32_t StopCycle = 0;
+};
+
+// The main window's side of the dialog: a page's Apply hands its request straight to the handler of its kind, and
+// the dialog says when it is shown and closed. The controller takes it once, when it is made; every call does
+// nothing unless overridden.
+class ICalculationRequests {
+public:
+    virtual ~ICalculationRequests() = default;
+    virtual void DlgConfirmedCorrection(const TCorrectionRequest& request) { }
+    virtual void DlgConfirmedRepStat(const TReplStatObj& settings) { }
+    virtual void DlgConfirmedChannelCalc(const TChannelCalcObj& settings) { }
+    virtual void DlgConfirmedProcessCalc(const TTableCalcObj& settings) { }
+    virtual void DlgConfirmedGoodBad(const TGoodBadCalcObj& settings) { }
+    virtual void DlgConfirmedSmoothing(const TSmoothObj& settings) { }
+    virtual void DlgConfirmedKineticCalc(const TKinCalcObj& settings) { }
     // The fit and the chosen result parameters (name, alias).
-    std::function<void(TProcessPageController* page, const TKinFitObj& settings, const T2SArray& parameters)>
-        KineticFitCalcConfirmed;
-    std::function<void(TProcessPageController* page, const TReplStatObj& settings)> RepStatConfirmed;
-    std::function<void(TProcessPageController* page, const TStdCalcObj& settings)> StandardsCalcConfirmed;
-    std::function<void(TProcessPageController* page, const TSpecCalcObj& settings)> SpectrumCalcConfirmed;
-    std::function<void(TProcessPageController* page, const TConcentrCalcObj& settings)> ConcentrationConfirmed;
-    std::function<void(TProcessPageController* page, const TQualityCalcObj& settings)> QualityCalcConfirmed;
-    std::function<void(TProcessPageController* page, const TFormulaObject& settings)> FormulaCalcConfirmed;
-    std::function<void(TProcessPageController* page, const TEnzymKinObj& settings)> EnzymKinConfirmed;
-    std::function<void(TProcessPageController* page, TRange* range)> ScalingConfirmed;
-    std::function<void(TProcessPageController* page, const TDiffCurveObj& settings)> DifferentiationConfirmed;
-    std::function<void(ICalculationController* controller)> OnDialogShown;
-    std::function<void()> OnDialogClosed;
+    virtual void DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters) { }
+    virtual void DlgConfirmedStandardsCalc(const TStdCalcObj& settings) { }
+    virtual void DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings) { }
+    virtual void DlgConfirmedConcentration(const TConcentrCalcObj& settings) { }
+    virtual void DlgConfirmedQualityCalc(const TQualityCalcObj& settings) { }
+    virtual void DlgConfirmedFormulaCalc(const TFormulaObject& settings) { }
+    virtual void DlgConfirmedEnzymKin(const TEnzymKinObj& settings) { }
+    virtual void DlgConfirmedScaling(TRange* range) { }
+    virtual void DlgConfirmedDifferentiation(const TDiffCurveObj& settings) { }
+    virtual void OnCalcDialogShown() { }
+    virtual void OnCalcDialogClosed() { }
 };
 
 // The dialog's input changed (the chosen source process, or nil).
@@ -113,7 +125,6 @@ public:
     virtual void EditStdCalc(const TStdCalcObj& settings) = 0;
     virtual void EditSpecCalc(const TSpecCalcObj& settings) = 0;
     virtual bool IsChangeMode() const = 0;
-    virtual void SetEvents(const TCalculationDialogEvents& events) = 0;
     // Ignored while busy.
     virtual void EnableCorrections(bool blank, bool allBlanks, bool negControl, bool allNegControls, bool baseline) = 0;
     virtual void SetPageEnabled(TProcessType type, bool enabled) = 0;

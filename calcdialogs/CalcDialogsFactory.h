@@ -18,9 +18,10 @@ class TProcessChain;
 class ICalcDialogsFactory {
 public:
     virtual ~ICalcDialogsFactory() = default;
-    // nil without a process manager or when it cannot be created; the one controller otherwise.
+    // nil without a process manager or when it cannot be created; the one controller otherwise. A new controller
+    // takes the requests' handler for its life; one that exists keeps its own.
     virtual ICalculationController* AcquireCalculationController(
-        IWorkflowProcesses* workflow, IEngineProcessManager* processManager)
+        IWorkflowProcesses* workflow, IEngineProcessManager* processManager, ICalculationRequests* requests)
         = 0;
     // Freed unless busy; then freed when next acquired.
     virtual void FreeCalculationController() = 0;
@@ -38,9 +39,9 @@ public:
 ICalcDialogsFactory* GetCalcDialogsFactory();
 
 inline ICalculationController* AcquireCalculationController(
-    IWorkflowProcesses* workflow, IEngineProcessManager* processManager)
+    IWorkflowProcesses* workflow, IEngineProcessManager* processManager, ICalculationRequests* requests = nullptr)
 {
-    return GetCalcDialogsFactory()->AcquireCalculationController(workflow, processManager);
+    return GetCalcDialogsFactory()->AcquireCalculationController(workflow, processManager, requests);
 }
 inline void FreeCalculationController()
 {

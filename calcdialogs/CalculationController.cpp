@@ -207,9 +207,10 @@ const std::array<TPageMaker, CalculationPageCount>& headlessPageMakers()
 
 // ---- TCalculationController
 
-TCalculationController::TCalculationController(
-    IWorkflowProcesses* workflow, IEngineProcessManager* processManager, const TCalculationsViewMaker& viewMaker)
-    : m_workflow(workflow)
+TCalculationController::TCalculationController(IWorkflowProcesses* workflow, IEngineProcessManager* processManager,
+    const TCalculationsViewMaker& viewMaker, ICalculationRequests* requests)
+    : m_requests(requests)
+    , m_workflow(workflow)
     , m_processManager(processManager)
 {
     m_chain = processManager ? processManager->GetChain(-1) : nullptr;
@@ -414,8 +415,8 @@ void TCalculationController::FormClosed()
     for (const auto& page : m_pages)
         page->Reset();
     DisableApply();
-    if (m_events.OnDialogClosed)
-        m_events.OnDialogClosed();
+    if (m_requests)
+        m_requests->OnCalcDialogClosed();
 }
 
 void TCalculationController::RangesClick()
@@ -454,8 +455,8 @@ void TCalculationController::ShowDefineCalculations(TProcessType type, TInputCha
     SetHelpContexts();
     m_form->ShowForm();
     m_form->SetActivePage(m_currentPage->PageIndex());
-    if (m_events.OnDialogShown)
-        m_events.OnDialogShown(this);
+    if (m_requests)
+        m_requests->OnCalcDialogShown();
     if (m_currentPage->ProcessType() == tpCorrections)
         DisableApply();
     else
@@ -547,13 +548,6 @@ void TCalculationController::SelectPageInput(TProcessType type, int32_t processN
     page->SelectInput(processNumber, slot);
 }
 
-void TCalculationController::SetEvents(const TCalculationDialogEvents& events)
-{
-    m_events = events;
-    for (const auto& page : m_pages)
-        page->SetEvents(m_events);
-}
-
 void TCalculationController::EnableCorrections(
     bool blank, bool allBlanks, bool negControl, bool allNegControls, bool baseline)
 {
@@ -585,145 +579,114 @@ void TCalculationController::EditShown(TProcessPageController* page)
     if (!page)
         return;
     m_form->ShowForm();
-    if (m_events.OnDialogShown)
-        m_events.OnDialogShown(this);
+    if (m_requests)
+        m_requests->OnCalcDialogShown();
     DisableApply();
 }
 
-// Each Edit fills its page when the page has its kind's controller class; a page of another maker shows as it is.
 void TCalculationController::EditChannelCalc(TChannelCalc calculation, int32_t chromaticNumber, bool ignoreGroups,
     bool eachGroup, const QString& negControlContent, const QString& negControlGroup, double ratioFactor)
 {
-    TProcessPageController* page = PageOfType(tpChannelCalc, "EditChannelCalc");
-    if (auto* channel = dynamic_cast<TChannelCalcPageController*>(page))
-        channel->EditChannelCalc(
+    EditPage<TChannelCalcPageController>(tpChannelCalc, "EditChannelCalc", [&](TChannelCalcPageController& page) {
+        page.EditChannelCalc(
             calculation, chromaticNumber, ignoreGroups, eachGroup, negControlContent, negControlGroup, ratioFactor);
-    EditShown(page);
+    });
 }
 
 void TCalculationController::EditConcentrationCalc(TConcentrCalc calculation, double ratioFactor)
 {
-    TProcessPageController* page = PageOfType(tpConcentrations, "EditConcentrationCalc");
-    if (auto* concentrations = dynamic_cast<TConcentrationCalcPageController*>(page))
-        concentrations->EditConcentrationCalc(calculation, ratioFactor);
-    EditShown(page);
+    EditPage<TConcentrationCalcPageController>(tpConcentrations, "EditConcentrationCalc",
+        [&](TConcentrationCalcPageController& page) { page.EditConcentrationCalc(calculation, ratioFactor); });
 }
 
 void TCalculationController::EditCorrection(int32_t startCycle, int32_t stopCycle)
 {
-    TProcessPageController* page = PageOfType(tpCorrections, "EditCorrection");
-    if (auto* corrections = dynamic_cast<TCorrectionPageController*>(page))
-        corrections->EditCorrection(startCycle, stopCycle);
-    EditShown(page);
+    EditPage<TCorrectionPageController>(tpCorrections, "EditCorrection",
+        [&](TCorrectionPageController& page) { page.EditCorrection(startCycle, stopCycle); });
 }
 
 void TCalculationController::EditCurveSmooth(int32_t width, int32_t rangeNumber)
 {
-    TProcessPageController* page = PageOfType(tpSmoothCurve, "EditCurveSmooth");
-    if (auto* smoothing = dynamic_cast<TCurveSmoothPageController*>(page))
-        smoothing->LoadSettings(width, rangeNumber);
-    EditShown(page);
+    EditPage<TCurveSmoothPageController>(tpSmoothCurve, "EditCurveSmooth",
+        [&](TCurveSmoothPageController& page) { page.LoadSettings(width, rangeNumber); });
 }
 
 void TCalculationController::EditCurveDiff(int32_t order, int32_t rangeNumber)
 {
-    TProcessPageController* page = PageOfType(tpDiffCurve, "EditCurveDiff");
-    if (auto* differentiation = dynamic_cast<TCurveDiffPageController*>(page))
-        differentiation->LoadDiffCurveObj(order, rangeNumber);
-    EditShown(page);
+    EditPage<TCurveDiffPageController>(tpDiffCurve, "EditCurveDiff",
+        [&](TCurveDiffPageController& page) { page.LoadDiffCurveObj(order, rangeNumber); });
 }
 
 void TCalculationController::EditCurveScaling(int32_t rangeNumber)
 {
-    TProcessPageController* page = PageOfType(tpScalingCurve, "EditCurveScaling");
-    if (auto* scaling = dynamic_cast<TCurveScalingPageController*>(page))
-        scaling->LoadSettings(rangeNumber);
-    EditShown(page);
+    EditPage<TCurveScalingPageController>(
+        tpScalingCurve, "EditCurveScaling", [&](TCurveScalingPageController& page) { page.LoadSettings(rangeNumber); });
 }
 
 void TCalculationController::EditDataCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation,
     double factor, const QString& firstChannel, const QString& secondChannel, int32_t firstChromatic,
     int32_t secondChromatic)
 {
-    TProcessPageController* page = PageOfType(tpTableCalculation, "EditDataCalc");
-    if (auto* data = dynamic_cast<TDataCalcPageController*>(page))
-        data->LoadSettings(
+    EditPage<TDataCalcPageController>(tpTableCalculation, "EditDataCalc", [&](TDataCalcPageController& page) {
+        page.LoadSettings(
             firstSource, secondSource, operation, factor, firstChannel, secondChannel, firstChromatic, secondChromatic);
-    EditShown(page);
+    });
 }
 
 void TCalculationController::EditEnzymKin(
     const QString& channel, int32_t chromatic, int32_t rangeNumber, const TEnzymKinObj& settings)
 {
-    TProcessPageController* page = PageOfType(tpEnzymKinetic, "EditEnzymKin");
-    if (auto* enzyme = dynamic_cast<TEnzymKinPageController*>(page))
-        enzyme->LoadSettings(channel, chromatic, rangeNumber, settings);
-    EditShown(page);
+    EditPage<TEnzymKinPageController>(tpEnzymKinetic, "EditEnzymKin",
+        [&](TEnzymKinPageController& page) { page.LoadSettings(channel, chromatic, rangeNumber, settings); });
 }
 
 void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject> formula)
 {
-    TProcessPageController* page = PageOfType(tpFormula, "EditFormula");
-    if (auto* formulaPage = dynamic_cast<TFormulaPageController*>(page))
-        formulaPage->LoadFormulaObject(formula.get());
-    EditShown(page);
+    EditPage<TFormulaPageController>(
+        tpFormula, "EditFormula", [&](TFormulaPageController& page) { page.LoadFormulaObject(formula.get()); });
 }
 
 void TCalculationController::EditGoodBad(const TGoodBadCalcObj& settings)
 {
-    TProcessPageController* page = PageOfType(tpGoodBad, "EditGoodBad");
-    if (auto* validations = dynamic_cast<TGoodBadCalcPageController*>(page))
-        validations->LoadSettings(settings);
-    EditShown(page);
+    EditPage<TGoodBadCalcPageController>(
+        tpGoodBad, "EditGoodBad", [&](TGoodBadCalcPageController& page) { page.LoadSettings(settings); });
 }
 
 void TCalculationController::EditKineticCalc(const TKinCalcObj& settings, int32_t rangeNumber)
 {
-    TProcessPageController* page = PageOfType(tpKineticCalculation, "EditKineticCalc");
-    if (auto* kinetic = dynamic_cast<TKineticPageController*>(page))
-        kinetic->LoadKinCalcObj(settings, rangeNumber);
-    EditShown(page);
+    EditPage<TKineticPageController>(tpKineticCalculation, "EditKineticCalc",
+        [&](TKineticPageController& page) { page.LoadKinCalcObj(settings, rangeNumber); });
 }
 
 void TCalculationController::EditKineticFit(
     const TKinFitObj& settings, const T2SArray& parameters, const TBArray& inUse)
 {
-    TProcessPageController* page = PageOfType(tpKineticCurveFit, "EditKineticFit");
-    if (auto* fit = dynamic_cast<TKineticFitPageController*>(page))
-        fit->LoadSettings(settings, parameters, inUse);
-    EditShown(page);
+    EditPage<TKineticFitPageController>(tpKineticCurveFit, "EditKineticFit",
+        [&](TKineticFitPageController& page) { page.LoadSettings(settings, parameters, inUse); });
 }
 
 void TCalculationController::EditQuality(const TQualityCalcObj& settings)
 {
-    TProcessPageController* page = PageOfType(tpQuality, "EditQuality");
-    if (auto* quality = dynamic_cast<TQualityPageController*>(page))
-        quality->EditQuality(settings);
-    EditShown(page);
+    EditPage<TQualityPageController>(
+        tpQuality, "EditQuality", [&](TQualityPageController& page) { page.EditQuality(settings); });
 }
 
 void TCalculationController::EditReplStat(TStatCalc statistic, int32_t quantilePercent)
 {
-    TProcessPageController* page = PageOfType(tpReplicateStat, "EditReplStat");
-    if (auto* statistics = dynamic_cast<TReplStatPageController*>(page))
-        statistics->EditReplStat(statistic, quantilePercent);
-    EditShown(page);
+    EditPage<TReplStatPageController>(tpReplicateStat, "EditReplStat",
+        [&](TReplStatPageController& page) { page.EditReplStat(statistic, quantilePercent); });
 }
 
 void TCalculationController::EditStdCalc(const TStdCalcObj& settings)
 {
-    TProcessPageController* page = PageOfType(tpStandardsCalculation, "EditStdCalc");
-    if (auto* standards = dynamic_cast<TStdCalcPageController*>(page))
-        standards->LoadSettings(settings);
-    EditShown(page);
+    EditPage<TStdCalcPageController>(
+        tpStandardsCalculation, "EditStdCalc", [&](TStdCalcPageController& page) { page.LoadSettings(settings); });
 }
 
 void TCalculationController::EditSpecCalc(const TSpecCalcObj& settings)
 {
-    TProcessPageController* page = PageOfType(tpSpecCalc, "EditSpecCalc");
-    if (auto* spectrum = dynamic_cast<TSpecCalcPageController*>(page))
-        spectrum->EditSpecCalc(settings);
-    EditShown(page);
+    EditPage<TSpecCalcPageController>(
+        tpSpecCalc, "EditSpecCalc", [&](TSpecCalcPageController& page) { page.EditSpecCalc(settings); });
 }
 
 // ---- TCalcDialogsFactory
@@ -735,7 +698,7 @@ TCalcDialogsFactory::TCalcDialogsFactory(TViewMakers makers)
 TCalcDialogsFactory::~TCalcDialogsFactory() = default;
 
 ICalculationController* TCalcDialogsFactory::AcquireCalculationController(
-    IWorkflowProcesses* workflow, IEngineProcessManager* processManager)
+    IWorkflowProcesses* workflow, IEngineProcessManager* processManager, ICalculationRequests* requests)
 {
     if (!processManager)
         return nullptr;
@@ -743,7 +706,8 @@ ICalculationController* TCalcDialogsFactory::AcquireCalculationController(
         FreeCalculationController();
     if (!m_controller) {
         try {
-            m_controller = std::make_unique<TCalculationController>(workflow, processManager, m_makers.Calculations);
+            m_controller
+                = std::make_unique<TCalculationController>(workflow, processManager, m_makers.Calculations, requests);
         } catch (...) {
             // No dialog opens; the caller treats the missing controller as a refusal.
             LogProblem(QStringLiteral("TCalcDialogsFactory"), QStringLiteral("Calculation dialog not created"),

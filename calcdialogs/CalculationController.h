@@ -122,7 +122,7 @@ template <class Page> TPageMaker PageMakerOf()
 class TCalculationController : public TManager, public ICalculationController {
 public:
     TCalculationController(IWorkflowProcesses* workflow, IEngineProcessManager* processManager,
-        const TCalculationsViewMaker& viewMaker = {});
+        const TCalculationsViewMaker& viewMaker = {}, ICalculationRequests* requests = nullptr);
     ~TCalculationController() override;
     TCalculationController(const TCalculationController&) = delete;
     TCalculationController& operator=(const TCalculationController&) = delete;
@@ -157,7 +157,6 @@ public:
     void EditStdCalc(const TStdCalcObj& settings) override;
     void EditSpecCalc(const TSpecCalcObj& settings) override;
     bool IsChangeMode() const override { return m_changeMode; }
-    void SetEvents(const TCalculationDialogEvents& events) override;
     void EnableCorrections(bool blank, bool allBlanks, bool negControl, bool allNegControls, bool baseline) override;
     void SetPageEnabled(TProcessType type, bool enabled) override;
     void SetPageEditedProcess(TProcessType type, TEvaluationProcess* process) override;
@@ -183,7 +182,8 @@ public:
     ICalculationsView& Form() const { return *m_form; }
     TProcessChain* Chain() const { return m_chain; }
     IEngineProcessManager* ProcessManager() const { return m_processManager; }
-    const TCalculationDialogEvents& Events() const { return m_events; }
+    // The handler of the pages' requests; nil: Apply hands nothing on.
+    ICalculationRequests* Requests() const { return m_requests; }
     bool IsApplyEnabled() const { return m_applyEnabled; }
     bool IsBusy() const { return m_busy; }
     // Refills every page's allowed inputs; a left-out process is dropped from each list.
@@ -200,14 +200,23 @@ public:
 
 private:
     void DisableApply();
-    // The end of every Edit: the form shown, OnDialogShown, Apply off until the user changes a control.
+    // Every Edit: the page of the type filled by load when it has the kind's controller class (a page of another
+    // maker shows as it is), then the form shown, the dialog's shown event, Apply off until the user changes a
+    // control.
+    template <class Page, class Load> void EditPage(TProcessType type, const char* operation, Load load)
+    {
+        TProcessPageController* page = PageOfType(type, operation);
+        if (auto* typed = dynamic_cast<Page*>(page))
+            load(*typed);
+        EditShown(page);
+    }
     void EditShown(TProcessPageController* page);
     void SetHelpContexts();
 
     bool m_changeMode = false;
     bool m_applyEnabled = false;
     bool m_busy = false;
-    TCalculationDialogEvents m_events;
+    ICalculationRequests* m_requests;
     TInputChangedEvent m_onInputChanged;
     TProcessPageController* m_currentPage = nullptr;
     std::array<std::unique_ptr<TProcessPageController>, CalculationPageCount> m_pages;
@@ -234,7 +243,7 @@ public:
     ~TCalcDialogsFactory() override;
 
     ICalculationController* AcquireCalculationController(
-        IWorkflowProcesses* workflow, IEngineProcessManager* processManager) override;
+        IWorkflowProcesses* workflow, IEngineProcessManager* processManager, ICalculationRequests* requests) override;
     void FreeCalculationController() override;
     bool IsCalculationControllerOpen() const override { return m_controller != nullptr; }
     IStdCalcWizard* GetStdCalcWizard(TProcessChain* chain, bool logX, bool logY) override;

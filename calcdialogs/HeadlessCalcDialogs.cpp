@@ -8,7 +8,7 @@ namespace kivo {
 void THeadlessCalculationController::EditFormula(std::unique_ptr<TFormulaObject>) { }
 
 ICalculationController* THeadlessCalcDialogsFactory::AcquireCalculationController(
-    IWorkflowProcesses*, IEngineProcessManager* processManager)
+    IWorkflowProcesses*, IEngineProcessManager* processManager, ICalculationRequests*)
 {
     if (!processManager)
         return nullptr;

@@ -33,7 +33,6 @@ public:
     void EditStdCalc(const TStdCalcObj&) override { }
     void EditSpecCalc(const TSpecCalcObj&) override { }
     bool IsChangeMode() const override { return false; }
-    void SetEvents(const TCalculationDialogEvents&) override { }
     void EnableCorrections(bool, bool, bool, bool, bool) override { }
     void SetPageEnabled(TProcessType, bool) override { }
     void SetPageEditedProcess(TProcessType, TEvaluationProcess*) override { }
@@ -61,7 +60,8 @@ public:
 
 class THeadlessCalcDialogsFactory : public ICalcDialogsFactory {
 public:
-    ICalculationController* AcquireCalculationController(IWorkflowProcesses*, IEngineProcessManager*) override;
+    ICalculationController* AcquireCalculationController(
+        IWorkflowProcesses*, IEngineProcessManager*, ICalculationRequests*) override;
     void FreeCalculationController() override { m_controller.reset(); }
     bool IsCalculationControllerOpen() const override { return m_controller != nullptr; }
     IStdCalcWizard* GetStdCalcWizard(TProcessChain* chain, bool, bool) override;

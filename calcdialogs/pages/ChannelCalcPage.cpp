@@ -271,7 +271,7 @@ void TChannelCalcPageController::EditChannelCalc(TChannelCalc calculation, int32
 bool TChannelCalcPageController::Apply()
 {
     TEvaluationProcess* input = SelectedInput();
-    if (!input || !m_onConfirm || !m_selected)
+    if (!input || !Requests() || !m_selected)
         return true;
     FInput1 = input;
     m_chromIndex = m_chromBox.Visible && m_chromBox.HasSelection() ? m_chromBox.Index : 0;
@@ -297,7 +297,7 @@ bool TChannelCalcPageController::Apply()
         }
     }
     m_selected->ChromNr = m_chromIndex;
-    m_onConfirm(this, *m_selected);
+    Requests()->DlgConfirmedChannelCalc(*m_selected);
     return true;
 }
 

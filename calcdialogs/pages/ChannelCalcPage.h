@@ -23,7 +23,6 @@ public:
     TProcessType ProcessType() const override { return tpChannelCalc; }
     void ShowPage() override;
     void ReapplyDecimalSeparators() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ChannelCalcConfirmed; }
     // Only inputs with exactly two channels.
     void FillInputList(TProcessCaptionList list) override;
     void InputSelected(int index) override;
@@ -61,7 +60,6 @@ private:
     void CalcMethodChange();
     void ShowRatioFactor(double value);
 
-    std::function<void(TProcessPageController*, const TChannelCalcObj&)> m_onConfirm;
     bool m_severalGroups = false;
     int m_chromIndex = 0;
     int m_firstBlank = -1;

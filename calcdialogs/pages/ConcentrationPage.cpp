@@ -92,7 +92,7 @@ bool TConcentrationCalcPageController::Apply()
     if (!input)
         return true;
     FInput1 = input;
-    if (!m_onConfirm || !m_selected)
+    if (!Requests() || !m_selected)
         return true;
     // Checked for every calculation, although only the ratios show the field.
     if (!m_ratio.IsValid()) {
@@ -106,7 +106,7 @@ bool TConcentrationCalcPageController::Apply()
         return true;
     }
     m_selected->RatioFactor = m_ratioFactor;
-    m_onConfirm(this, *m_selected);
+    Requests()->DlgConfirmedConcentration(*m_selected);
     return true;
 }
 

@@ -19,7 +19,6 @@ public:
     TProcessType ProcessType() const override { return tpConcentrations; }
     void ShowPage() override;
     void ReapplyDecimalSeparators() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ConcentrationConfirmed; }
 
     void EditConcentrationCalc(TConcentrCalc calculation, double ratioFactor);
 
@@ -39,7 +38,6 @@ private:
     void MethodChange();
     void ShowRatioFactor(double value);
 
-    std::function<void(TProcessPageController*, const TConcentrCalcObj&)> m_onConfirm;
     TConcentrCalcObj* m_selected = nullptr;
     std::array<TConcentrCalcObj, CCCALCID_PERCENTDEV + 1> m_calculations;
     TComboState m_methodBox;

@@ -236,10 +236,19 @@ bool TCorrectionPageController::Apply()
 {
     if (m_baseline.Checked && SelectedInput())
         FInput1 = SelectedInput();
-    if (!m_onConfirm)
+    if (!Requests())
         return true;
-    m_onConfirm(this, m_blank.On(), m_allBlanks.On(), m_negControl.On(), m_allNegControls.On(), m_medianIndex == 1,
-        m_baseline.On(), m_modeIndex == 1, CycleAt(m_startIndex), CycleAt(m_stopIndex));
+    TCorrectionRequest request;
+    request.Blank = m_blank.On();
+    request.AllBlanks = m_allBlanks.On();
+    request.NegControl = m_negControl.On();
+    request.AllNegControls = m_allNegControls.On();
+    request.UseMedian = m_medianIndex == 1;
+    request.Baseline = m_baseline.On();
+    request.UseDivision = m_modeIndex == 1;
+    request.StartCycle = CycleAt(m_startIndex);
+    request.StopCycle = CycleAt(m_stopIndex);
+    Requests()->DlgConfirmedCorrection(request);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The corrections page: content-based corrections (blanks or negative controls, per group or over all groups,
-// average or median) and a baseline correction over a cycle range of a kinetic input. It builds no settings
-// object: Apply fires the chosen flags and cycles. Changing a calculation edits only the baseline.
+// average or median) and a baseline correction over a cycle range of a kinetic input. Apply hands the chosen
+// corrections and cycles as one request. Changing a calculation edits only the baseline.
 
 #include "calcdialogs/pages/PageControls.h"
 
@@ -29,7 +29,6 @@ public:
     bool IsValid() override;
     TProcessType ProcessType() const override { return tpCorrections; }
     void ShowPage() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.CorrectionConfirmed; }
 
     void EditCorrection(int32_t startCycle, int32_t stopCycle);
     void EnableCorrections(bool blank, bool allBlanks, bool negControl, bool allNegControls, bool baseline);
@@ -79,8 +78,6 @@ private:
     int32_t CycleAt(int index) const;
     bool Visible() const;
 
-    std::function<void(TProcessPageController*, bool, bool, bool, bool, bool, bool, bool, int32_t, int32_t)>
-        m_onConfirm;
     bool m_busy = false;
     int m_startIndex = 0;
     int m_stopIndex = 0;

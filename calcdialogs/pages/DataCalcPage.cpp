@@ -288,7 +288,7 @@ bool TDataCalcPageController::Apply()
             FInput2 = SelectedOf(2);
     }
     if (FInput1 && FInput2 && m_operation) {
-        if (!m_onConfirm)
+        if (!Requests())
             return true;
         m_freshInputs = true;
         for (int k : {1, 2})
@@ -307,7 +307,7 @@ bool TDataCalcPageController::Apply()
         filter(1, m_operation->Channel1Filter, m_operation->Chrom1Filter);
         filter(2, m_operation->Channel2Filter, m_operation->Chrom2Filter);
         m_operation->RatioFactor = m_factor;
-        m_onConfirm(this, *m_operation);
+        Requests()->DlgConfirmedProcessCalc(*m_operation);
         return true;
     }
     if (!m_operation || !FInput1)

@@ -23,7 +23,6 @@ public:
     TEvaluationProcess* InputProcess(int32_t slot) override;
     void ShowPage() override;
     void ReapplyDecimalSeparators() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ProcessCalcConfirmed; }
     void FillInputList(TProcessCaptionList list) override;
     // The first input box.
     void InputSelected(int index) override;
@@ -62,7 +61,6 @@ private:
     // The box's index, -1 for a hidden box, no selection or "All".
     int IndexFromBox(int k) const;
 
-    std::function<void(TProcessPageController*, const TTableCalcObj&)> m_onConfirm;
     bool m_freshInputs = true;
     double m_factor = 1;
     std::array<std::vector<TWavelengthEntry>, 2> m_wavelengths;

@@ -378,8 +378,8 @@ bool TEnzymKinPageController::Apply()
         m_settings.SlopeType = m_slopeTypes[size_t(m_slopeBox.Index)].SlopeType;
     m_settings.ChannelFilter = entry ? entry->Entry.ChannelName : QString();
     m_settings.ChromFilter = entry ? entry->Entry.ChromaticIndex : -1;
-    if (m_onConfirm)
-        m_onConfirm(this, m_settings);
+    if (Requests())
+        Requests()->DlgConfirmedEnzymKin(m_settings);
     return true;
 }
 

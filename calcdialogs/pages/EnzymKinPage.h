@@ -27,7 +27,6 @@ public:
     TProcessType ProcessType() const override { return tpEnzymKinetic; }
     void ShowPage() override;
     void ReapplyDecimalSeparators() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.EnzymKinConfirmed; }
     // A process being changed, after ShowPage: its channel and chromatic filters, range number and settings.
     void LoadSettings(const QString& channel, int32_t chromatic, int32_t rangeNumber, const TEnzymKinObj& settings);
 
@@ -84,7 +83,6 @@ private:
     bool CoefficientValid() const;
     void DataChanged();
 
-    std::function<void(TProcessPageController*, const TEnzymKinObj&)> m_onConfirm;
     std::vector<TWavelengthEntry> m_entries;
     int m_selectedEntry = -1;
     TEnzymKinObj m_settings;

@@ -78,7 +78,7 @@ bool TFormulaPageController::Apply()
     TEvaluationProcess* input = m_inputIndex >= 0 && FInputList && m_inputIndex < int(FInputList->size())
         ? (*FInputList)[size_t(m_inputIndex)].second
         : nullptr;
-    if (!formula || !input || !m_onConfirm)
+    if (!formula || !input || !Requests())
         return true;
     TFormulaObject settings;
     settings.SetFormula(formula->Clone());
@@ -87,7 +87,7 @@ bool TFormulaPageController::Apply()
     settings.SetConcernedContents(m_concerned);
     FInput1 = input;
     // The receiver copies what it keeps.
-    m_onConfirm(this, settings);
+    Requests()->DlgConfirmedFormulaCalc(settings);
     QString message;
     m_interpreter.Validate(message);
     FillContentBoxes();
@@ -143,11 +143,6 @@ void TFormulaPageController::Reset()
         entry.Checked = false;
     ShowFormulaState();
     Refresh();
-}
-
-void TFormulaPageController::SetEvents(const TCalculationDialogEvents& events)
-{
-    m_onConfirm = events.FormulaCalcConfirmed;
 }
 
 void TFormulaPageController::FillInputList(TProcessCaptionList list)

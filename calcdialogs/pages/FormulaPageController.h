@@ -59,7 +59,6 @@ public:
     TEvaluationProcess* InputProcess(int32_t slot) override;
     void ShowPage() override;
     void Reset() override;
-    void SetEvents(const TCalculationDialogEvents& events) override;
     void FillInputList(TProcessCaptionList list) override;
     // Change mode: the object's formula (copied), name, unit and checked contents.
     void LoadFormulaObject(const TFormulaObject* object);
@@ -148,7 +147,6 @@ private:
     void DataChanged();
 
     IFormulaPageView* m_view;
-    std::function<void(TProcessPageController*, const TFormulaObject&)> m_onConfirm;
     TFormulaInterpreter m_interpreter;
     QStringList m_concerned;
     bool m_isNewFormula = true;

@@ -366,7 +366,7 @@ bool TGoodBadCalcPageController::Apply()
     if (!input)
         return true;
     FInput1 = input;
-    if (!m_onConfirm)
+    if (!Requests())
         return true;
     // Every row first: a failing row stops the whole Apply, with one message for all of them.
     TThresholdArray first = m_settings->Thresholds1;
@@ -393,7 +393,7 @@ bool TGoodBadCalcPageController::Apply()
     m_settings->LowerColor = m_colors[0];
     m_settings->UnknownColor = m_colors[1];
     m_settings->UpperColor = m_colors[2];
-    m_onConfirm(this, *m_settings);
+    Requests()->DlgConfirmedGoodBad(*m_settings);
     return true;
 }
 

@@ -70,7 +70,6 @@ public:
     TProcessType ProcessType() const override { return tpGoodBad; }
     void ShowPage() override;
     void ReapplyDecimalSeparators() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.GoodBadConfirmed; }
     void FillInputList(TProcessCaptionList list) override;
     void InputSelected(int index) override;
 
@@ -115,7 +114,6 @@ private:
     QString ReferenceOf(const TContentObj& entry) const;
 
     std::vector<TGoodBadThresholdGuis> m_rows;
-    std::function<void(TProcessPageController*, const TGoodBadCalcObj&)> m_onConfirm;
     std::unique_ptr<TGoodBadCalcObj> m_settings;
     std::vector<TWavelengthEntry> m_wavelengths;
     std::vector<TContentObj> m_contents;

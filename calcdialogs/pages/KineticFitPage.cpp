@@ -188,9 +188,9 @@ bool TKineticFitPageController::Apply()
     for (int i = 0; i < m_rows.Count() && size_t(i) < names.size(); ++i)
         if (m_rows.IsChecked(i))
             AppendToStringPairArray(pairs, names[size_t(i)], m_rows.GetAlias(i));
-    if (m_onConfirm && go) {
+    if (Requests() && go) {
         m_settings.Range = range;
-        m_onConfirm(this, m_settings, pairs);
+        Requests()->DlgConfirmedKineticFitCalc(m_settings, pairs);
     }
     return true;
 }

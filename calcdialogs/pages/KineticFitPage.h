@@ -54,7 +54,6 @@ public:
     TProcessType ProcessType() const override { return tpKineticCurveFit; }
     void ShowPage() override;
     void ReapplyDecimalSeparators() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.KineticFitCalcConfirmed; }
     // A fit being changed, after ShowPage: its result parameters (name, alias) and whether another process uses
     // each; a used one locks its row and the method box.
     void LoadSettings(const TKinFitObj& settings, const T2SArray& parameters, const TBArray& inUse);
@@ -87,7 +86,6 @@ private:
     void TakeSelectedMethod();
     void DataChanged();
 
-    std::function<void(TProcessPageController*, const TKinFitObj&, const T2SArray&)> m_onConfirm;
     std::function<int(const QString&)> m_textWidth;
     TKinFitObj m_settings;
     TFitTypesArray m_methods;

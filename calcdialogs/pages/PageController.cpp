@@ -1,5 +1,6 @@
 #include "calcdialogs/pages/PageController.h"
 
+#include "calcdialogs/CalculationController.h"
 #include "engine/EvaluationProcess.h"
 
 namespace kivo {
@@ -8,6 +9,11 @@ TProcessPageController::TProcessPageController(ICalculationsView* form, TCalcula
     : FForm(form)
     , FController(controller)
 { }
+
+ICalculationRequests* TProcessPageController::Requests() const
+{
+    return FController ? FController->Requests() : nullptr;
+}
 
 void TProcessPageController::SelectInput(int32_t processNumber, int32_t slot)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The common base of the calculation dialog's pages: what every page holds (the dialog, the controller, the process
 // being changed, the allowed inputs and the chosen ones) and the operations through which the controller drives a
-// page without knowing its kind. Pages never create processes: Apply fills a settings object and fires the page's
-// confirm event.
+// page without knowing its kind. Pages never create processes: Apply fills a settings object and hands it to the main
+// window's handler of its kind (Requests()).
 
 #include "calcdialogs/CalcDialogContracts.h"
 #include "core/BaseClasses.h"
@@ -34,7 +34,6 @@ public:
     virtual void Reset() { FEditedProcess = nullptr; }
     // The program's display decimal separator changed: number fields show their kept values with it.
     virtual void ReapplyDecimalSeparators() { }
-    virtual void SetEvents(const TCalculationDialogEvents& events) = 0;
     // The allowed inputs, captions with their processes; the page owns the list from now on.
     virtual void FillInputList(TProcessCaptionList list) = 0;
 
@@ -57,6 +56,9 @@ public:
     TCalculationController* Controller() const { return FController; }
 
 protected:
+    // The handler of the requests, the controller's for its life; nil without one (nothing is then applied).
+    ICalculationRequests* Requests() const;
+
     TEvaluationProcess* FEditedProcess = nullptr;
     int32_t FPageIndex = -1;
     ICalculationsView* FForm;
@@ -79,7 +81,6 @@ public:
     TProcessType ProcessType() const override { return m_type; }
     TEvaluationProcess* InputProcess(int32_t) override { return FInput1; }
     void ShowPage() override { }
-    void SetEvents(const TCalculationDialogEvents&) override { }
     void FillInputList(TProcessCaptionList list) override;
 
 private:

@@ -306,8 +306,8 @@ bool TQualityPageController::Apply()
     *m_selected = settings;
     if (TEvaluationProcess* input = SelectedInput()) {
         FInput1 = input;
-        if (m_onConfirm)
-            m_onConfirm(this, *m_selected);
+        if (Requests())
+            Requests()->DlgConfirmedQualityCalc(*m_selected);
     }
     return true;
 }

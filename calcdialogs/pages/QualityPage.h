@@ -25,7 +25,6 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpQuality; }
     void ShowPage() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.QualityCalcConfirmed; }
     // Unlike the other pages the first entry becomes the input.
     void FillInputList(TProcessCaptionList list) override;
     void InputSelected(int index) override;
@@ -71,7 +70,6 @@ private:
         const TNumberFormatRec& format);
     QString ContentName(const TReferenceBox& box) const;
 
-    std::function<void(TProcessPageController*, const TQualityCalcObj&)> m_onConfirm;
     TQualityCalcObj* m_selected = nullptr;
     int m_firstPosControl = -1;
     int m_firstNegControl = -1;

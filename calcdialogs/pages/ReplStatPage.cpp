@@ -74,8 +74,8 @@ bool TReplStatPageController::Apply()
     if (!m_selected || !input)
         return true;
     FInput1 = input;
-    if (m_onConfirm)
-        m_onConfirm(this, *m_selected);
+    if (Requests())
+        Requests()->DlgConfirmedRepStat(*m_selected);
     return true;
 }
 

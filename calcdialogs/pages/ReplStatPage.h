@@ -17,7 +17,6 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpReplicateStat; }
     void ShowPage() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.RepStatConfirmed; }
 
     void EditReplStat(TStatCalc statistic, int32_t quantilePercent);
 
@@ -37,7 +36,6 @@ public:
 private:
     void MethodChange();
 
-    std::function<void(TProcessPageController*, const TReplStatObj&)> m_onConfirm;
     TReplStatObj* m_selected = nullptr;
     std::array<TReplStatObj, CALCID_SUM + 1> m_statistics;
     TComboState m_methodBox;

@@ -149,8 +149,8 @@ bool TSpecCalcPageController::Apply()
     FInput1 = SelectedInput();
     ReadCycles();
     m_selected->BlankCorrected = m_inputBox.Index > 0;
-    if (m_onConfirm)
-        m_onConfirm(this, *m_selected);
+    if (Requests())
+        Requests()->DlgConfirmedSpectrumCalc(*m_selected);
     return true;
 }
 

@@ -18,7 +18,6 @@ public:
     TProcessType ProcessType() const override { return tpSpecCalc; }
     TEvaluationProcess* InputProcess(int32_t) override { return FInput1; }
     void ShowPage() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.SpectrumCalcConfirmed; }
     // Only a list of the raw data alone: "Spectrum", and "Spectrum blank corrected" when it has those spectra.
     void FillInputList(TProcessCaptionList list) override;
 
@@ -43,7 +42,6 @@ private:
     void FillCycles(int count);
     void ReadCycles();
 
-    std::function<void(TProcessPageController*, const TSpecCalcObj&)> m_onConfirm;
     TSpecCalcObj* m_selected = nullptr;
     std::array<TSpecCalcObj, 2> m_calculations;
     bool m_created = false;

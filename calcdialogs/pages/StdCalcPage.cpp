@@ -302,8 +302,8 @@ bool TStdCalcPageController::Apply()
         m_settings.ECNameIndex = m_ecIc;
     m_settings.UseDilutionFactor = m_dilution.Checked;
     m_settings.ForceTroughZero = m_forceZero.Checked;
-    if (m_onConfirm)
-        m_onConfirm(this, m_settings);
+    if (Requests())
+        Requests()->DlgConfirmedStandardsCalc(m_settings);
     return true;
 }
 

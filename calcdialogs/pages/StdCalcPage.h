@@ -42,7 +42,6 @@ public:
     TProcessType ProcessType() const override { return tpStandardsCalculation; }
     void ShowPage() override;
     void ReapplyDecimalSeparators() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.StandardsCalcConfirmed; }
 
     // A process's settings, after ShowPage.
     void LoadSettings(const TStdCalcObj& settings);
@@ -89,7 +88,6 @@ private:
         FormDataChanged();
     }
 
-    std::function<void(TProcessPageController*, const TStdCalcObj&)> m_onConfirm;
     TStdCalcObj m_settings;
     TFitTypesArray m_fitTypes;
     TComboState m_methodBox;

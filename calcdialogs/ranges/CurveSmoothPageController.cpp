@@ -126,12 +126,12 @@ bool TCurveSmoothPageController::Apply()
         return true;
     }
     m_width = WidthValue();
-    if (m_onConfirm && go) {
+    if (Requests() && go) {
         TSmoothObj settings;
         settings.SmoothType = m_smoothType;
         settings.AvgWidth = m_width;
         settings.Range = CurrentRange();
-        m_onConfirm(this, settings);
+        Requests()->DlgConfirmedSmoothing(settings);
     }
     return true;
 }

@@ -16,7 +16,6 @@ public:
 
     bool Apply() override;
     TProcessType ProcessType() const override { return tpSmoothCurve; }
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.SmoothingConfirmed; }
     void LoadSettings(int32_t width, int32_t rangeNumber);
 
     QString WidthCaption() const;
@@ -51,7 +50,6 @@ private:
     void UpdateWidthBounds();
     void SetWidthValue(int32_t width);
 
-    std::function<void(TProcessPageController*, const TSmoothObj&)> m_onConfirm;
     TSmoothTypes m_smoothType = ST_FLOATINGAVG;
     int32_t m_width = MinWidth;
     QString m_widthText = QStringLiteral("3");

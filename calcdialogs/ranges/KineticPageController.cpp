@@ -217,9 +217,9 @@ bool TKineticPageController::Apply()
     FInput1 = input;
     if (!ConfirmBaseline(input, CurrentRange()))
         return true;
-    if (m_onConfirm) {
+    if (Requests()) {
         copy.Range = CurrentRange();
-        m_onConfirm(this, copy);
+        Requests()->DlgConfirmedKineticCalc(copy);
     }
     return true;
 }

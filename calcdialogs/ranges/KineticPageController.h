@@ -16,7 +16,6 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpKineticCalculation; }
     void ShowPage() override;
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.KineticCalcConfirmed; }
     void LoadKinCalcObj(const TKinCalcObj& settings, int32_t rangeNumber);
 
     // ---- the calculation box, in the order of the calculations; filled at the first ShowPage
@@ -59,7 +58,6 @@ private:
     // The quantile percent, or none when the text is not a whole number from 1 to 99.
     bool PercentValue(int32_t& percent) const;
 
-    std::function<void(TProcessPageController*, const TKinCalcObj&)> m_onConfirm;
     std::vector<TKinCalcObj> m_calcs;
     int m_calcIndex = -1;
     bool m_quantile = false;

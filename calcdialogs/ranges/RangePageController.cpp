@@ -228,8 +228,8 @@ bool TCurveScalingPageController::Apply()
     if (!input)
         return true;
     FInput1 = input;
-    if (m_onConfirm)
-        m_onConfirm(this, CurrentRange());
+    if (Requests())
+        Requests()->DlgConfirmedScaling(CurrentRange());
     return true;
 }
 
@@ -267,11 +267,11 @@ bool TCurveDiffPageController::Apply()
     if (!input)
         return true;
     FInput1 = input;
-    if (m_onConfirm) {
+    if (Requests()) {
         TDiffCurveObj settings;
         settings.Order = m_order;
         settings.Range = CurrentRange();
-        m_onConfirm(this, settings);
+        Requests()->DlgConfirmedDifferentiation(settings);
     }
     return true;
 }

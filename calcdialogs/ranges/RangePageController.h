@@ -103,11 +103,9 @@ public:
     TCurveScalingPageController(ICalculationsView* form, TCalculationController* controller);
     bool Apply() override;
     TProcessType ProcessType() const override { return tpScalingCurve; }
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ScalingConfirmed; }
     void LoadSettings(int32_t rangeNumber);
 
 private:
-    std::function<void(TProcessPageController*, TRange*)> m_onConfirm;
 };
 
 // Differentiation of the given order over ranges of four cycles or more.
@@ -116,7 +114,6 @@ public:
     TCurveDiffPageController(ICalculationsView* form, TCalculationController* controller);
     bool Apply() override;
     TProcessType ProcessType() const override { return tpDiffCurve; }
-    void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.DifferentiationConfirmed; }
     void LoadDiffCurveObj(int32_t order, int32_t rangeNumber);
 
     const QString& OrderText() const { return m_orderText; }
@@ -124,7 +121,6 @@ public:
     int32_t Order() const { return m_order; }
 
 private:
-    std::function<void(TProcessPageController*, const TDiffCurveObj&)> m_onConfirm;
     int32_t m_order = 1;
     QString m_orderText = QStringLiteral("1");
 };

@@ -8,15 +8,70 @@
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
+#include "engine/SettingsObjects.h"
+#include "model/CalcObjects.h"
+#include "model/FitObj.h"
 #include "tools/harness/EngineTestRuns.h"
 #include "views/ViewContracts.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace kivo::test {
+
+// The main window's side of the dialog as the tests take it: each kind's request goes to its function, when set.
+struct RecordingRequests : ICalculationRequests {
+    std::function<void(const TCorrectionRequest&)> CorrectionConfirmed;
+    std::function<void(const TReplStatObj&)> RepStatConfirmed;
+    std::function<void(const TChannelCalcObj&)> ChannelCalcConfirmed;
+    std::function<void(const TTableCalcObj&)> ProcessCalcConfirmed;
+    std::function<void(const TGoodBadCalcObj&)> GoodBadConfirmed;
+    std::function<void(const TSmoothObj&)> SmoothingConfirmed;
+    std::function<void(const TKinCalcObj&)> KineticCalcConfirmed;
+    std::function<void(const TKinFitObj&, const T2SArray&)> KineticFitCalcConfirmed;
+    std::function<void(const TStdCalcObj&)> StandardsCalcConfirmed;
+    std::function<void(const TSpecCalcObj&)> SpectrumCalcConfirmed;
+    std::function<void(const TConcentrCalcObj&)> ConcentrationConfirmed;
+    std::function<void(const TQualityCalcObj&)> QualityCalcConfirmed;
+    std::function<void(const TFormulaObject&)> FormulaCalcConfirmed;
+    std::function<void(const TEnzymKinObj&)> EnzymKinConfirmed;
+    std::function<void(TRange*)> ScalingConfirmed;
+    std::function<void(const TDiffCurveObj&)> DifferentiationConfirmed;
+    std::function<void()> OnDialogShown;
+    std::function<void()> OnDialogClosed;
+
+    void DlgConfirmedCorrection(const TCorrectionRequest& r) override { Call(CorrectionConfirmed, r); }
+    void DlgConfirmedRepStat(const TReplStatObj& s) override { Call(RepStatConfirmed, s); }
+    void DlgConfirmedChannelCalc(const TChannelCalcObj& s) override { Call(ChannelCalcConfirmed, s); }
+    void DlgConfirmedProcessCalc(const TTableCalcObj& s) override { Call(ProcessCalcConfirmed, s); }
+    void DlgConfirmedGoodBad(const TGoodBadCalcObj& s) override { Call(GoodBadConfirmed, s); }
+    void DlgConfirmedSmoothing(const TSmoothObj& s) override { Call(SmoothingConfirmed, s); }
+    void DlgConfirmedKineticCalc(const TKinCalcObj& s) override { Call(KineticCalcConfirmed, s); }
+    void DlgConfirmedKineticFitCalc(const TKinFitObj& s, const T2SArray& p) override
+    {
+        Call(KineticFitCalcConfirmed, s, p);
+    }
+    void DlgConfirmedStandardsCalc(const TStdCalcObj& s) override { Call(StandardsCalcConfirmed, s); }
+    void DlgConfirmedSpectrumCalc(const TSpecCalcObj& s) override { Call(SpectrumCalcConfirmed, s); }
+    void DlgConfirmedConcentration(const TConcentrCalcObj& s) override { Call(ConcentrationConfirmed, s); }
+    void DlgConfirmedQualityCalc(const TQualityCalcObj& s) override { Call(QualityCalcConfirmed, s); }
+    void DlgConfirmedFormulaCalc(const TFormulaObject& s) override { Call(FormulaCalcConfirmed, s); }
+    void DlgConfirmedEnzymKin(const TEnzymKinObj& s) override { Call(EnzymKinConfirmed, s); }
+    void DlgConfirmedScaling(TRange* range) override { Call(ScalingConfirmed, range); }
+    void DlgConfirmedDifferentiation(const TDiffCurveObj& s) override { Call(DifferentiationConfirmed, s); }
+    void OnCalcDialogShown() override { Call(OnDialogShown); }
+    void OnCalcDialogClosed() override { Call(OnDialogClosed); }
+
+private:
+    template <class F, class... Args> static void Call(const F& f, const Args&... args)
+    {
+        if (f)
+            f(args...);
+    }
+};
 
 // The chain's processes whose type is allowed, in chain order; each request is recorded.
 struct RecordingWorkflow : IWorkflowProcesses {
@@ -65,10 +120,11 @@ protected:
         raw = chain->GetRawDataProcess();
     }
 
-    void MakeController(const TCalculationDialogEvents& events, const TCalculationsViewMaker& views = {})
+    // The controller takes the fixture's copy of the requests.
+    void MakeController(const RecordingRequests& events, const TCalculationsViewMaker& views = {})
     {
-        controller = std::make_unique<TCalculationController>(&workflow, &manager, views);
-        controller->SetEvents(events);
+        requests = events;
+        controller = std::make_unique<TCalculationController>(&workflow, &manager, views, &requests);
     }
 
     template <class Page> Page* PageOf(TProcessType type)
@@ -87,6 +143,7 @@ protected:
     ScopedScriptedMessageBoxes boxes;
     ScopedProcessManager manager;
     RecordingWorkflow workflow;
+    RecordingRequests requests;
     TProcessChain* chain = nullptr;
     TEvaluationProcess* raw = nullptr;
     std::unique_ptr<TCalculationController> controller;

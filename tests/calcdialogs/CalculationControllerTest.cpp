@@ -18,24 +18,20 @@ using namespace kivo::test;
 
 namespace {
 
-// A replicate statistics page that fires its confirm event with its input's number as the quantile.
+// A replicate statistics page that hands its request on.
 class TestReplicatePage : public TUnbuiltPageController {
 public:
     TestReplicatePage(ICalculationsView* form, TCalculationController* controller)
         : TUnbuiltPageController(form, controller, tpReplicateStat)
     { }
-    void SetEvents(const TCalculationDialogEvents& events) override { m_confirm = events.RepStatConfirmed; }
     bool Apply() override
     {
-        if (m_confirm) {
+        if (ICalculationRequests* requests = Requests()) {
             TReplStatObj settings;
-            m_confirm(this, settings);
+            requests->DlgConfirmedRepStat(settings);
         }
         return true;
     }
-
-private:
-    std::function<void(TProcessPageController*, const TReplStatObj&)> m_confirm;
 };
 
 // Sets a page maker for one test.
@@ -136,17 +132,16 @@ TEST_F(CalculationControllerTest, DefineModeStaysOpenAndListsTheNewProcessChange
     ScopedPageMaker page(1, [](ICalculationsView* form, TCalculationController* controller) {
         return std::make_unique<TestReplicatePage>(form, controller);
     });
-    TCalculationController controller(&workflow, &manager);
-    THeadlessCalculationsView& form = formOf(controller);
     int confirmed = 0;
     int closed = 0;
-    TCalculationDialogEvents events;
-    events.RepStatConfirmed = [&](TProcessPageController*, const TReplStatObj&) {
+    RecordingRequests events;
+    events.RepStatConfirmed = [&](const TReplStatObj&) {
         ++confirmed;
         AddProcess<CopyProcess>(*chain, RootOf(*chain)->GetID(), tpReplicateStat);
     };
     events.OnDialogClosed = [&] { ++closed; };
-    controller.SetEvents(events);
+    TCalculationController controller(&workflow, &manager, {}, &events);
+    THeadlessCalculationsView& form = formOf(controller);
 
     controller.ShowDefineCalculations(tpReplicateStat, {});
     TProcessPageController* kinetic = controller.Page(5);
@@ -215,11 +210,10 @@ TEST_F(CalculationControllerTest, AnInputOutsideTheChainIsCaughtAtApply)
     ScopedPageMaker page(1, [](ICalculationsView* form, TCalculationController* controller) {
         return std::make_unique<TestReplicatePage>(form, controller);
     });
-    TCalculationController controller(&workflow, &manager);
     int confirmed = 0;
-    TCalculationDialogEvents events;
-    events.RepStatConfirmed = [&](TProcessPageController*, const TReplStatObj&) { ++confirmed; };
-    controller.SetEvents(events);
+    RecordingRequests events;
+    events.RepStatConfirmed = [&](const TReplStatObj&) { ++confirmed; };
+    TCalculationController controller(&workflow, &manager, {}, &events);
     controller.ShowDefineCalculations(tpReplicateStat, {});
     TProcessPageController* replicates = controller.CurrentPage();
     EXPECT_TRUE(controller.InputsInChain(*replicates));
@@ -303,6 +297,40 @@ TEST_F(CalculationControllerTest, ATypeWithoutAPageIsRefusedAndReported)
     EXPECT_EQ(PageIndexOfType(tpKineticFitResult), PageIndexOfType(tpKineticCurveFit));
 }
 
+// The pages' requests go to the handler the controller was made with, however often it is acquired; a new
+// controller takes the handler of its acquire.
+TEST_F(CalculationControllerTest, AControllerKeepsTheHandlerItWasMadeWith)
+{
+    ScopedPageMaker page(1, [](ICalculationsView* form, TCalculationController* controller) {
+        return std::make_unique<TestReplicatePage>(form, controller);
+    });
+    int first = 0;
+    int second = 0;
+    RecordingRequests firstHandler;
+    firstHandler.RepStatConfirmed = [&](const TReplStatObj&) { ++first; };
+    RecordingRequests secondHandler;
+    secondHandler.RepStatConfirmed = [&](const TReplStatObj&) { ++second; };
+    TCalcDialogsFactory factory;
+    TScopedGuiSlot<ICalcDialogsFactory> install(Gui().CalcDialogs, &factory);
+
+    ICalculationController* controller = AcquireCalculationController(&workflow, &manager, &firstHandler);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(AcquireCalculationController(&workflow, &manager, &secondHandler), controller);
+    controller->ShowDefineCalculations(tpReplicateStat, {});
+    factory.Controller()->ApplyClick();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+
+    FreeCalculationController();
+    controller = AcquireCalculationController(&workflow, &manager, &secondHandler);
+    ASSERT_NE(controller, nullptr);
+    controller->ShowDefineCalculations(tpReplicateStat, {});
+    factory.Controller()->ApplyClick();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    FreeCalculationController();
+}
+
 TEST_F(CalculationControllerTest, AFreeDuringTheConfirmEventWaitsForTheNextAcquire)
 {
     ScopedPageMaker page(1, [](ICalculationsView* form, TCalculationController* controller) {
@@ -314,13 +342,12 @@ TEST_F(CalculationControllerTest, AFreeDuringTheConfirmEventWaitsForTheNextAcqui
     // A free without a controller leaves the next controller alone.
     FreeCalculationController();
     EXPECT_FALSE(factory.FreePending());
-    ICalculationController* first = AcquireCalculationController(&workflow, &manager);
+    RecordingRequests events;
+    events.RepStatConfirmed = [&](const TReplStatObj&) { FreeCalculationController(); };
+    ICalculationController* first = AcquireCalculationController(&workflow, &manager, &events);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(AcquireCalculationController(&workflow, &manager), first);
 
-    TCalculationDialogEvents events;
-    events.RepStatConfirmed = [&](TProcessPageController*, const TReplStatObj&) { FreeCalculationController(); };
-    first->SetEvents(events);
     first->ShowDefineCalculations(tpReplicateStat, {});
     factory.Controller()->ApplyClick();
     EXPECT_TRUE(IsCalculationControllerOpen());

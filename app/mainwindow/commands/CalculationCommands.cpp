@@ -36,6 +36,7 @@
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
 #include "model/SpectraData.h"
+#include "output/WorkingPageIndex.h"
 #include "views/ProcessPresentation.h"
 #include "views/ViewContracts.h"
 
@@ -155,47 +156,11 @@ ICalculationController* TCalculationCommands::GetCalculationController()
     if (!engine)
         return nullptr;
     const bool made = !IsCalculationControllerOpen();
-    ICalculationController* controller = AcquireCalculationController(&m_workflow, engine);
-    if (controller) {
-        controller->SetEvents(MakeEvents());
-        // A new controller's pages take the states of the current selection.
-        if (made)
-            EnableCalculationCommands();
-    }
+    ICalculationController* controller = AcquireCalculationController(&m_workflow, engine, this);
+    // A new controller's pages take the states of the current selection.
+    if (controller && made)
+        EnableCalculationCommands();
     return controller;
-}
-
-TCalculationDialogEvents TCalculationCommands::MakeEvents()
-{
-    TCalculationDialogEvents e;
-    e.ChannelCalcConfirmed = [this](TProcessPageController*, const TChannelCalcObj& s) { DlgConfirmedChannelCalc(s); };
-    e.CorrectionConfirmed
-        = [this](TProcessPageController*, bool blank, bool allBlanks, bool negControl, bool allNegControls,
-              bool useMedian, bool baseline, bool useDivision, int32_t start, int32_t stop) {
-              DlgConfirmedCorrection(
-                  blank, allBlanks, negControl, allNegControls, useMedian, baseline, useDivision, start, stop);
-          };
-    e.ProcessCalcConfirmed = [this](TProcessPageController*, const TTableCalcObj& s) { DlgConfirmedProcessCalc(s); };
-    e.GoodBadConfirmed = [this](TProcessPageController*, const TGoodBadCalcObj& s) { DlgConfirmedGoodBad(s); };
-    e.SmoothingConfirmed = [this](TProcessPageController*, const TSmoothObj& s) { DlgConfirmedSmoothing(s); };
-    e.KineticCalcConfirmed = [this](TProcessPageController*, const TKinCalcObj& s) { DlgConfirmedKineticCalc(s); };
-    e.KineticFitCalcConfirmed = [this](TProcessPageController*, const TKinFitObj& s, const T2SArray& parameters) {
-        DlgConfirmedKineticFitCalc(s, parameters);
-    };
-    e.RepStatConfirmed = [this](TProcessPageController*, const TReplStatObj& s) { DlgConfirmedRepStat(s); };
-    e.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { DlgConfirmedStandardsCalc(s); };
-    e.SpectrumCalcConfirmed = [this](TProcessPageController*, const TSpecCalcObj& s) { DlgConfirmedSpectrumCalc(s); };
-    e.ConcentrationConfirmed
-        = [this](TProcessPageController*, const TConcentrCalcObj& s) { DlgConfirmedConcentration(s); };
-    e.QualityCalcConfirmed = [this](TProcessPageController*, const TQualityCalcObj& s) { DlgConfirmedQualityCalc(s); };
-    e.FormulaCalcConfirmed = [this](TProcessPageController*, const TFormulaObject& s) { DlgConfirmedFormulaCalc(s); };
-    e.EnzymKinConfirmed = [this](TProcessPageController*, const TEnzymKinObj& s) { DlgConfirmedEnzymKin(s); };
-    e.ScalingConfirmed = [this](TProcessPageController*, TRange* range) { DlgConfirmedScaling(range); };
-    e.DifferentiationConfirmed
-        = [this](TProcessPageController*, const TDiffCurveObj& s) { DlgConfirmedDifferentiation(s); };
-    e.OnDialogShown = [this](ICalculationController*) { OnCalcDialogShown(); };
-    e.OnDialogClosed = [this] { OnCalcDialogClosed(); };
-    return e;
 }
 
 // ---- commands
@@ -501,72 +466,131 @@ template <class F> void Locked(TTestRunActivation& activation, F change)
 
 } // namespace
 
-void TCalculationCommands::DlgConfirmedCorrection(bool blank, bool allBlanks, bool negControl, bool allNegControls,
-    bool useMedian, bool baseline, bool useDivision, int32_t startCycle, int32_t stopCycle)
+void TCalculationCommands::DlgConfirmedCorrection(const TCorrectionRequest& request)
 {
     Guarded("DlgConfirmedCorrection", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
             auto* process = dynamic_cast<TBaselineCorrectionProcess*>(controller->GetPageEditedProcess(tpCorrections));
-            if (!baseline || !process)
+            if (!request.Baseline || !process)
                 return;
             TBaseLineObj probe;
-            probe.UseDivision = useDivision;
+            probe.UseDivision = request.UseDivision;
             probe.Range = process->BaselineRange();
             if (IsDuplicateAfterChange(process, &probe))
                 return;
-            Locked(m_activation, [&] { process->ChangeSettings(useDivision, startCycle - 1, stopCycle - 1); });
+            Locked(m_activation,
+                [&] { process->ChangeSettings(request.UseDivision, request.StartCycle - 1, request.StopCycle - 1); });
             AfterChange(process);
             return;
         }
         // Every ticked correction is made, each a process of its own; nothing ticked makes nothing.
         TEvaluationProcess* source = Input(controller, tpCorrections);
-        if (baseline)
-            CreateBaselineCorrection(source, useDivision, startCycle - 1, stopCycle - 1);
-        const std::pair<bool, TCorrectionCalc> contentCorrections[] = {{blank, CORRID_BLANK},
-            {allBlanks, CORRID_AVGALLBLANKS}, {negControl, CORRID_NEGCONTRL}, {allNegControls, CORRID_AVGALLNEGCONTRL}};
+        if (request.Baseline)
+            CreateBaselineCorrection(source, request.UseDivision, request.StartCycle - 1, request.StopCycle - 1);
+        const std::pair<bool, TCorrectionCalc> contentCorrections[]
+            = {{request.Blank, CORRID_BLANK}, {request.AllBlanks, CORRID_AVGALLBLANKS},
+                {request.NegControl, CORRID_NEGCONTRL}, {request.AllNegControls, CORRID_AVGALLNEGCONTRL}};
         for (const auto& [ticked, kind] : contentCorrections) {
             if (!ticked)
                 continue;
             TCorrectionObj settings;
-            settings.UseMedian = useMedian;
+            settings.UseMedian = request.UseMedian;
             settings.CorrTypeID = kind;
             CreateCorrection(source, settings);
         }
     });
 }
 
-// The confirm handler of a kind whose change is a plain settings change.
-#define KIVO_PLAIN_CONFIRM(Handler, Type, Settings, Kind, Create, Change)                                              \
-    void TCalculationCommands::Handler(const Settings& settings)                                                       \
-    {                                                                                                                  \
-        Guarded(#Handler, [&] {                                                                                        \
-            ICalculationController* controller = GetCalculationController();                                           \
-            if (InChangeMode(controller)) {                                                                            \
-                auto* process = dynamic_cast<Kind*>(ChangeTarget(Type, &settings));                                    \
-                if (!process)                                                                                          \
-                    return;                                                                                            \
-                Locked(m_activation, [&] { process->Change; });                                                        \
-                AfterChange(process);                                                                                  \
-                return;                                                                                                \
-            }                                                                                                          \
-            Create(Input(controller, Type), settings);                                                                 \
-        });                                                                                                            \
-    }
+void TCalculationCommands::DlgConfirmedRepStat(const TReplStatObj& settings)
+{
+    Guarded("DlgConfirmedRepStat", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (!InChangeMode(controller)) {
+            CreateRepStat(Input(controller, tpReplicateStat), settings);
+            return;
+        }
+        if (auto* process = dynamic_cast<TReplStatProcess*>(ChangeTarget(tpReplicateStat, &settings))) {
+            Locked(m_activation, [&] { process->ChangeSettings(settings); });
+            AfterChange(process);
+        }
+    });
+}
 
-KIVO_PLAIN_CONFIRM(
-    DlgConfirmedRepStat, tpReplicateStat, TReplStatObj, TReplStatProcess, CreateRepStat, ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(DlgConfirmedChannelCalc, tpChannelCalc, TChannelCalcObj, TChannelCalcProcess, CreateChannelCalc,
-    ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(
-    DlgConfirmedGoodBad, tpGoodBad, TGoodBadCalcObj, TGoodBadProcess, CreateGoodBad, ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(DlgConfirmedConcentration, tpConcentrations, TConcentrCalcObj, TConcentrationsCalcProcess,
-    CreateConcentrationCalc, ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(
-    DlgConfirmedQualityCalc, tpQuality, TQualityCalcObj, TQualityProcess, CreateQualityCalc, ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(
-    DlgConfirmedFormulaCalc, tpFormula, TFormulaObject, TFormulaProcess, CreateFormula, ChangeSettings(&settings))
-#undef KIVO_PLAIN_CONFIRM
+void TCalculationCommands::DlgConfirmedChannelCalc(const TChannelCalcObj& settings)
+{
+    Guarded("DlgConfirmedChannelCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (!InChangeMode(controller)) {
+            CreateChannelCalc(Input(controller, tpChannelCalc), settings);
+            return;
+        }
+        if (auto* process = dynamic_cast<TChannelCalcProcess*>(ChangeTarget(tpChannelCalc, &settings))) {
+            Locked(m_activation, [&] { process->ChangeSettings(settings); });
+            AfterChange(process);
+        }
+    });
+}
+
+void TCalculationCommands::DlgConfirmedGoodBad(const TGoodBadCalcObj& settings)
+{
+    Guarded("DlgConfirmedGoodBad", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (!InChangeMode(controller)) {
+            CreateGoodBad(Input(controller, tpGoodBad), settings);
+            return;
+        }
+        if (auto* process = dynamic_cast<TGoodBadProcess*>(ChangeTarget(tpGoodBad, &settings))) {
+            Locked(m_activation, [&] { process->ChangeSettings(settings); });
+            AfterChange(process);
+        }
+    });
+}
+
+void TCalculationCommands::DlgConfirmedConcentration(const TConcentrCalcObj& settings)
+{
+    Guarded("DlgConfirmedConcentration", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (!InChangeMode(controller)) {
+            CreateConcentrationCalc(Input(controller, tpConcentrations), settings);
+            return;
+        }
+        if (auto* process = dynamic_cast<TConcentrationsCalcProcess*>(ChangeTarget(tpConcentrations, &settings))) {
+            Locked(m_activation, [&] { process->ChangeSettings(settings); });
+            AfterChange(process);
+        }
+    });
+}
+
+void TCalculationCommands::DlgConfirmedQualityCalc(const TQualityCalcObj& settings)
+{
+    Guarded("DlgConfirmedQualityCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (!InChangeMode(controller)) {
+            CreateQualityCalc(Input(controller, tpQuality), settings);
+            return;
+        }
+        if (auto* process = dynamic_cast<TQualityProcess*>(ChangeTarget(tpQuality, &settings))) {
+            Locked(m_activation, [&] { process->ChangeSettings(settings); });
+            AfterChange(process);
+        }
+    });
+}
+
+void TCalculationCommands::DlgConfirmedFormulaCalc(const TFormulaObject& settings)
+{
+    Guarded("DlgConfirmedFormulaCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (!InChangeMode(controller)) {
+            CreateFormula(Input(controller, tpFormula), settings);
+            return;
+        }
+        if (auto* process = dynamic_cast<TFormulaProcess*>(ChangeTarget(tpFormula, &settings))) {
+            Locked(m_activation, [&] { process->ChangeSettings(&settings); });
+            AfterChange(process);
+        }
+    });
+}
 
 void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings)
 {
@@ -597,7 +621,7 @@ void TCalculationCommands::DlgConfirmedSmoothing(const TSmoothObj& settings)
             }
         } else
             CreateSmoothing(Input(controller, tpSmoothCurve), settings);
-        if (m_views.ActivePage() == 2)
+        if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
@@ -613,7 +637,7 @@ void TCalculationCommands::DlgConfirmedDifferentiation(const TDiffCurveObj& sett
             }
         } else
             CreateDifferentiation(Input(controller, tpDiffCurve), settings);
-        if (m_views.ActivePage() == 2)
+        if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
@@ -630,7 +654,7 @@ void TCalculationCommands::DlgConfirmedScaling(TRange* range)
             }
         } else
             CreateScaling(Input(controller, tpScalingCurve), range);
-        if (m_views.ActivePage() == 2)
+        if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
@@ -646,7 +670,7 @@ void TCalculationCommands::DlgConfirmedKineticCalc(const TKinCalcObj& settings)
             }
         } else
             CreateKineticCalc(Input(controller, tpKineticCalculation), settings);
-        if (m_views.ActivePage() == 2
+        if (m_views.ActivePage() == TPageIndex::Signal
             && (settings.KineticCalcTypeID == KINID_TIMETOTHRESH || settings.KineticCalcTypeID == KINID_MAXSLOPE))
             m_calcViews.UpdateSignalPageVisibility();
     });
@@ -672,7 +696,7 @@ void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings
             }
         } else
             CreateKineticFit(Input(controller, tpKineticCurveFit), settings, parameters);
-        if (m_views.ActivePage() == 2)
+        if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
@@ -878,43 +902,137 @@ bool Refused()
 
 } // namespace
 
-#define KIVO_SIMPLE_CREATE(Method, Settings, Type, Operation, Text, Rules, Ranged, Signal)                             \
-    void TCalculationCommands::Method(TEvaluationProcess* source, const Settings& settings)                            \
-    {                                                                                                                  \
-        TProcessChain* chain = ReadyChain();                                                                           \
-        if (!chain || !source)                                                                                         \
-            return;                                                                                                    \
-        int32_t id = -1;                                                                                               \
-        const int32_t code = Manager()->Operation(source->GetID(), settings, id, chain->GetChainID());                 \
-        if (code == CreateOK) {                                                                                        \
-            TEvaluationProcess* process = AddCreated(id, Rules);                                                       \
-            if (Ranged && process)                                                                                     \
-                m_calcViews.AttachRangeCallback(process);                                                              \
-            if (Signal && process && process->HasKineticData() && m_views.ActivePage() == 2)                           \
-                m_calcViews.RefillSignalCurves();                                                                      \
-        } else if (!Refused())                                                                                         \
-            ReportCreate(code, id, Type, {source->GetID()}, QStringLiteral(Text));                                     \
-    }
+void TCalculationCommands::RefillSignalCurvesFor(TEvaluationProcess* process)
+{
+    if (process && process->HasKineticData() && m_views.ActivePage() == TPageIndex::Signal)
+        m_calcViews.RefillSignalCurves();
+}
 
-KIVO_SIMPLE_CREATE(CreateRepStat, TReplStatObj, tpReplicateStat, CreateReplStatProcess,
-    "Error creating replicate statistic process!", false, false, true)
-KIVO_SIMPLE_CREATE(CreateChannelCalc, TChannelCalcObj, tpChannelCalc, CreateChannelCalcProcess,
-    "Error creating channel calculation process!", true, false, true)
-KIVO_SIMPLE_CREATE(CreateConcentrationCalc, TConcentrCalcObj, tpConcentrations, CreateConcentrationsCalcProcess,
-    "Error creating concentrations calculation process!", true, false, false)
-KIVO_SIMPLE_CREATE(CreateDifferentiation, TDiffCurveObj, tpDiffCurve, CreateDiffCurveProcess,
-    "Error creating curve differentiation process!", true, true, false)
-KIVO_SIMPLE_CREATE(CreateSmoothing, TSmoothObj, tpSmoothCurve, CreateSmoothCurveProcess,
-    "Error creating moving average process!", true, true, false)
-KIVO_SIMPLE_CREATE(CreateFormula, TFormulaObject, tpFormula, CreateFormulaProcess, "Error creating formula process!",
-    true, false, true)
-KIVO_SIMPLE_CREATE(CreateGoodBad, TGoodBadCalcObj, tpGoodBad, CreateGoodBadProcess,
-    "Error creating validation process!", true, false, true)
-KIVO_SIMPLE_CREATE(CreateQualityCalc, TQualityCalcObj, tpQuality, CreateQualityProcess,
-    "Error creating assay quality calculation process!", true, false, false)
-KIVO_SIMPLE_CREATE(CreateWellStat, TWellStatObj, tpWellStat, CreateWellStatProcess,
-    "Error creating statistic over selected wells!", false, false, false)
-#undef KIVO_SIMPLE_CREATE
+void TCalculationCommands::ReportRefusedCreate(
+    int32_t code, int32_t existingId, TProcessType type, TEvaluationProcess* source, const char* failureText)
+{
+    if (!Refused())
+        ReportCreate(code, existingId, type, {source->GetID()}, QString::fromUtf8(failureText));
+}
+
+void TCalculationCommands::CreateRepStat(TEvaluationProcess* source, const TReplStatObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateReplStatProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK)
+        RefillSignalCurvesFor(AddCreated(id, false));
+    else
+        ReportRefusedCreate(code, id, tpReplicateStat, source, "Error creating replicate statistic process!");
+}
+
+void TCalculationCommands::CreateChannelCalc(TEvaluationProcess* source, const TChannelCalcObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateChannelCalcProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK)
+        RefillSignalCurvesFor(AddCreated(id, true));
+    else
+        ReportRefusedCreate(code, id, tpChannelCalc, source, "Error creating channel calculation process!");
+}
+
+void TCalculationCommands::CreateConcentrationCalc(TEvaluationProcess* source, const TConcentrCalcObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateConcentrationsCalcProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK)
+        AddCreated(id, true);
+    else
+        ReportRefusedCreate(code, id, tpConcentrations, source, "Error creating concentrations calculation process!");
+}
+
+void TCalculationCommands::CreateDifferentiation(TEvaluationProcess* source, const TDiffCurveObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateDiffCurveProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK) {
+        if (TEvaluationProcess* process = AddCreated(id, true))
+            m_calcViews.AttachRangeCallback(process);
+    } else
+        ReportRefusedCreate(code, id, tpDiffCurve, source, "Error creating curve differentiation process!");
+}
+
+void TCalculationCommands::CreateSmoothing(TEvaluationProcess* source, const TSmoothObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateSmoothCurveProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK) {
+        if (TEvaluationProcess* process = AddCreated(id, true))
+            m_calcViews.AttachRangeCallback(process);
+    } else
+        ReportRefusedCreate(code, id, tpSmoothCurve, source, "Error creating moving average process!");
+}
+
+void TCalculationCommands::CreateFormula(TEvaluationProcess* source, const TFormulaObject& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateFormulaProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK)
+        RefillSignalCurvesFor(AddCreated(id, true));
+    else
+        ReportRefusedCreate(code, id, tpFormula, source, "Error creating formula process!");
+}
+
+void TCalculationCommands::CreateGoodBad(TEvaluationProcess* source, const TGoodBadCalcObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateGoodBadProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK)
+        RefillSignalCurvesFor(AddCreated(id, true));
+    else
+        ReportRefusedCreate(code, id, tpGoodBad, source, "Error creating validation process!");
+}
+
+void TCalculationCommands::CreateQualityCalc(TEvaluationProcess* source, const TQualityCalcObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateQualityProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK)
+        AddCreated(id, true);
+    else
+        ReportRefusedCreate(code, id, tpQuality, source, "Error creating assay quality calculation process!");
+}
+
+void TCalculationCommands::CreateWellStat(TEvaluationProcess* source, const TWellStatObj& settings)
+{
+    TProcessChain* chain = ReadyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = Manager()->CreateWellStatProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK)
+        AddCreated(id, false);
+    else
+        ReportRefusedCreate(code, id, tpWellStat, source, "Error creating statistic over selected wells!");
+}
 
 void TCalculationCommands::CreateKineticCalc(TEvaluationProcess* source, const TKinCalcObj& settings)
 {
@@ -955,11 +1073,9 @@ void TCalculationCommands::CreateCorrection(TEvaluationProcess*, const TCorrecti
         return;
     int32_t id = -1;
     const int32_t code = Manager()->CreateCorrectionProcess(raw->GetID(), settings, id, -1);
-    if (code == CreateOK) {
-        TEvaluationProcess* process = AddCreated(id, false);
-        if (process && process->HasKineticData() && m_views.ActivePage() == 2)
-            m_calcViews.RefillSignalCurves();
-    } else if (!Refused())
+    if (code == CreateOK)
+        RefillSignalCurvesFor(AddCreated(id, false));
+    else if (!Refused())
         ReportCreate(code, id, tpCorrections, {raw->GetID()}, QStringLiteral("Error creating correction process!"));
 }
 
@@ -991,7 +1107,7 @@ void TCalculationCommands::CreateBaselineCorrection(
     if (code == CreateOK) {
         if (TEvaluationProcess* process = AddCreated(id, false)) {
             m_calcViews.AttachRangeCallback(process);
-            if (m_views.ActivePage() == 2)
+            if (m_views.ActivePage() == TPageIndex::Signal)
                 m_calcViews.RefillSignalCurves();
         }
         return;
@@ -1029,9 +1145,9 @@ void TCalculationCommands::CreateDataCalc(
     if (code == CreateOK) {
         TEvaluationProcess* process = AddCreated(id, true);
         if (process && process->HasKineticData()) {
-            if (m_views.ActivePage() == 2)
+            if (m_views.ActivePage() == TPageIndex::Signal)
                 m_calcViews.RefillSignalCurves();
-            else if (m_views.ActivePage() == 0)
+            else if (m_views.ActivePage() == TPageIndex::Plate)
                 m_calcViews.RepaintPlateInCurveMode();
         }
         return;

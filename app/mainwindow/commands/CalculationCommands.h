@@ -51,7 +51,7 @@ public:
     virtual void ShowEnzymeNavigation(bool visible, TEvaluationProcess* process) { }
     // The chart page's check-box mode of the tree and the active page's axis controls.
     virtual void SyncTreeModeWithPage() { }
-    // Page 2 refills its signal curves.
+    // The signal page refills its curves.
     virtual void RefillSignalCurves() { }
     // The spectrum selection boxes of plate and table from the raw data.
     virtual void RefillSpectrumSelections() { }
@@ -65,9 +65,9 @@ public:
     // While the standard-curve wizard calculates: the working panel and the content filter hidden, the process
     // description empty and not redrawn; afterwards shown and refreshed again.
     virtual void SetWizardBusy(bool busy) { }
-    // Page 4 ("Standard Curve") becomes the active page.
+    // The standard curve page becomes the active page.
     virtual void ShowStandardCurvePage() { }
-    // The plate's own cell drawing again; repainted when page 0 is active.
+    // The plate's own cell drawing again; repainted when the plate page is active.
     virtual void RestorePlateDrawing() { }
     // The standard curve chart shows the chain's ranges again and rescales; repaint only when asked.
     virtual void RefreshStandardsChart(bool rescale) { }
@@ -102,11 +102,12 @@ QString ProcessExistsText(const QString& name, const QString& basedOn, bool same
 bool ShrinkRangeBesideBaseline(
     int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop);
 
-class TCalculationCommands {
+// The dialog's requests arrive here, one handler per kind (ICalculationRequests).
+class TCalculationCommands : public ICalculationRequests {
 public:
     TCalculationCommands(ICalcCommandViews& calcViews, IMainWindowViews& views, TCommandStates& commands,
         TWorkflowGUIController& workflow, TTestRunActivation& activation, TTestRunLifecycle& lifecycle);
-    ~TCalculationCommands();
+    ~TCalculationCommands() override;
 
     // The process manager the commands use; default GetEngineProcessManager.
     std::function<IEngineProcessManager*()> ProcessManager;
@@ -121,9 +122,9 @@ public:
     // are set back in the settings (TStandardsCommands); empty: created as given.
     std::function<void(TStdCalcObj& settings)> PrepareStandardsChart;
 
-    // The dialog controller with a fresh events record bound to these commands; nil without a process manager.
+    // The dialog controller, which a new one takes these commands as its requests' handler; nil without a process
+    // manager.
     ICalculationController* GetCalculationController();
-    TCalculationDialogEvents MakeEvents();
 
     // ---- commands
     // One of the sixteen new-calculation commands: the dialog on that page; nothing without a selected node.
@@ -135,8 +136,8 @@ public:
     void Delete();
     // The dialog's input changed: the tree focuses the process, the description and the rules follow.
     void CalcInputChanged(TEvaluationProcess* input);
-    void OnCalcDialogShown();
-    void OnCalcDialogClosed();
+    void OnCalcDialogShown() override;
+    void OnCalcDialogClosed() override;
     // The enabling rules over the current run (also the command states' hook).
     void EnableCalculationCommands();
 
@@ -165,24 +166,23 @@ public:
     bool IsDuplicateAfterChange(TEvaluationProcess* process, const TSpecCalcObj& settings);
     void ShowProcessExists(const QString& name, const QString& basedOn, bool sameParameters);
 
-    // ---- the confirm handlers (the dialog's events)
-    void DlgConfirmedCorrection(bool blank, bool allBlanks, bool negControl, bool allNegControls, bool useMedian,
-        bool baseline, bool useDivision, int32_t startCycle, int32_t stopCycle);
-    void DlgConfirmedRepStat(const TReplStatObj& settings);
-    void DlgConfirmedChannelCalc(const TChannelCalcObj& settings);
-    void DlgConfirmedProcessCalc(const TTableCalcObj& settings);
-    void DlgConfirmedGoodBad(const TGoodBadCalcObj& settings);
-    void DlgConfirmedSmoothing(const TSmoothObj& settings);
-    void DlgConfirmedKineticCalc(const TKinCalcObj& settings);
-    void DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters);
-    void DlgConfirmedStandardsCalc(const TStdCalcObj& settings);
-    void DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings);
-    void DlgConfirmedConcentration(const TConcentrCalcObj& settings);
-    void DlgConfirmedQualityCalc(const TQualityCalcObj& settings);
-    void DlgConfirmedFormulaCalc(const TFormulaObject& settings);
-    void DlgConfirmedEnzymKin(const TEnzymKinObj& settings);
-    void DlgConfirmedScaling(TRange* range);
-    void DlgConfirmedDifferentiation(const TDiffCurveObj& settings);
+    // ---- the confirm handlers (the dialog's requests)
+    void DlgConfirmedCorrection(const TCorrectionRequest& request) override;
+    void DlgConfirmedRepStat(const TReplStatObj& settings) override;
+    void DlgConfirmedChannelCalc(const TChannelCalcObj& settings) override;
+    void DlgConfirmedProcessCalc(const TTableCalcObj& settings) override;
+    void DlgConfirmedGoodBad(const TGoodBadCalcObj& settings) override;
+    void DlgConfirmedSmoothing(const TSmoothObj& settings) override;
+    void DlgConfirmedKineticCalc(const TKinCalcObj& settings) override;
+    void DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters) override;
+    void DlgConfirmedStandardsCalc(const TStdCalcObj& settings) override;
+    void DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings) override;
+    void DlgConfirmedConcentration(const TConcentrCalcObj& settings) override;
+    void DlgConfirmedQualityCalc(const TQualityCalcObj& settings) override;
+    void DlgConfirmedFormulaCalc(const TFormulaObject& settings) override;
+    void DlgConfirmedEnzymKin(const TEnzymKinObj& settings) override;
+    void DlgConfirmedScaling(TRange* range) override;
+    void DlgConfirmedDifferentiation(const TDiffCurveObj& settings) override;
     void DlgConfirmedWellStat();
 
 private:
@@ -201,6 +201,11 @@ private:
     // CreateExists: the message about the existing process; other codes: the error box.
     void ReportCreate(int32_t code, int32_t existingId, TProcessType type, const TIArray& sources,
         const QString& failureText, int icon = 0);
+    // Refills the signal curves when a created process has kinetic data and the signal page is active.
+    void RefillSignalCurvesFor(TEvaluationProcess* process);
+    // A new process's refusal reported, unless a boxed calculation runs (then it was reported already).
+    void ReportRefusedCreate(
+        int32_t code, int32_t existingId, TProcessType type, TEvaluationProcess* source, const char* failureText);
     void OpenChange(TProcessType type, TEvaluationProcess* process);
     void ChangeWellStat(TEvaluationProcess* process);
 

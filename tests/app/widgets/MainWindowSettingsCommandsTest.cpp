@@ -226,13 +226,13 @@ TEST(MainWindowSettingsCommands, ChangeLayoutStaysOffWhileTheCalculationDialogSh
     ASSERT_TRUE(w.Open(2));
     const char* change = TestRunCommand::ChangeTestRunLayout;
     ASSERT_TRUE(w.State(change).Enabled);
-    TCalculationDialogEvents events = w.form->Controller().Calculations().MakeEvents();
-    events.OnDialogShown(nullptr);
+    TCalculationCommands& calculations = w.form->Controller().Calculations();
+    calculations.OnCalcDialogShown();
     EXPECT_FALSE(w.State(change).Enabled);
     // The rules of the run would switch it on; the dialog keeps it off.
     w.form->Controller().Lifecycle().EnableTestRunCommands(true, false);
     EXPECT_FALSE(w.State(change).Enabled);
-    events.OnDialogClosed();
+    calculations.OnCalcDialogClosed();
     EXPECT_TRUE(w.State(change).Enabled);
 }
 

@@ -37,16 +37,14 @@ protected:
     void Open(TMessTypID type, const TestRunBuilder& run)
     {
         OpenRun(run, type);
-        TCalculationDialogEvents events;
-        events.CorrectionConfirmed
-            = [this](TProcessPageController*, bool blank, bool allBlanks, bool negControl, bool allNegControls,
-                  bool useMedian, bool baseline, bool useDivision, int32_t start, int32_t stop) {
-                  corrections = Corrections {
-                      blank, allBlanks, negControl, allNegControls, useMedian, baseline, useDivision, start, stop};
-              };
-        events.RepStatConfirmed = [this](TProcessPageController*, const TReplStatObj& s) { replStat = s; };
-        events.ChannelCalcConfirmed = [this](TProcessPageController*, const TChannelCalcObj& s) { channel = s; };
-        events.SpectrumCalcConfirmed = [this](TProcessPageController*, const TSpecCalcObj& s) { spectrum = s; };
+        RecordingRequests events;
+        events.CorrectionConfirmed = [this](const TCorrectionRequest& r) {
+            corrections = Corrections {r.Blank, r.AllBlanks, r.NegControl, r.AllNegControls, r.UseMedian, r.Baseline,
+                r.UseDivision, r.StartCycle, r.StopCycle};
+        };
+        events.RepStatConfirmed = [this](const TReplStatObj& s) { replStat = s; };
+        events.ChannelCalcConfirmed = [this](const TChannelCalcObj& s) { channel = s; };
+        events.SpectrumCalcConfirmed = [this](const TSpecCalcObj& s) { spectrum = s; };
         MakeController(events);
     }
 

@@ -40,14 +40,11 @@ protected:
     void Open(const TestRunBuilder& run, TMessTypID type = MESSID_FLUO1)
     {
         OpenRun(run, type);
-        TCalculationDialogEvents events;
-        events.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { standards = s; };
-        events.ConcentrationConfirmed
-            = [this](TProcessPageController*, const TConcentrCalcObj& s) { concentration = s; };
-        events.KineticFitCalcConfirmed = [this](TProcessPageController*, const TKinFitObj& s, const T2SArray& p) {
-            kineticFit = {s, p};
-        };
-        events.EnzymKinConfirmed = [this](TProcessPageController*, const TEnzymKinObj& s) { enzyme = s; };
+        RecordingRequests events;
+        events.StandardsCalcConfirmed = [this](const TStdCalcObj& s) { standards = s; };
+        events.ConcentrationConfirmed = [this](const TConcentrCalcObj& s) { concentration = s; };
+        events.KineticFitCalcConfirmed = [this](const TKinFitObj& s, const T2SArray& p) { kineticFit = {s, p}; };
+        events.EnzymKinConfirmed = [this](const TEnzymKinObj& s) { enzyme = s; };
         MakeController(events);
     }
 

@@ -260,11 +260,10 @@ TEST_F(FormulaPageTest, ChangeModeReturnsAnEqualObjectThroughTheController)
     // The process being changed belongs to the current chain, as in the program.
     manager.SetCurrentChainID(groups->GetChainID());
     {
-        TCalculationController controller(&workflow, &manager);
         std::vector<TFormulaObject> confirmed;
-        TCalculationDialogEvents events;
-        events.FormulaCalcConfirmed = [&](TProcessPageController*, const TFormulaObject& o) { confirmed.push_back(o); };
-        controller.SetEvents(events);
+        RecordingRequests events;
+        events.FormulaCalcConfirmed = [&](const TFormulaObject& o) { confirmed.push_back(o); };
+        TCalculationController controller(&workflow, &manager, {}, &events);
         struct Case {
             const char* Script;
             const char* Unit;

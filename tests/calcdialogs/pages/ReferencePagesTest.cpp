@@ -46,16 +46,19 @@ protected:
     void Open(const TestRunBuilder& run, TMessTypID type = MESSID_FLUO1)
     {
         OpenRun(run, type);
-        TCalculationDialogEvents events;
-        events.QualityCalcConfirmed = [this](TProcessPageController* page, const TQualityCalcObj& s) {
+        RecordingRequests events;
+        events.QualityCalcConfirmed = [this](const TQualityCalcObj& s) {
+            TProcessPageController* page = controller->CurrentPage();
             quality = s;
             input1 = page->InputProcess(1);
         };
-        events.GoodBadConfirmed = [this](TProcessPageController* page, const TGoodBadCalcObj& s) {
+        events.GoodBadConfirmed = [this](const TGoodBadCalcObj& s) {
+            TProcessPageController* page = controller->CurrentPage();
             goodBad = s;
             input1 = page->InputProcess(1);
         };
-        events.ProcessCalcConfirmed = [this](TProcessPageController* page, const TTableCalcObj& s) {
+        events.ProcessCalcConfirmed = [this](const TTableCalcObj& s) {
+            TProcessPageController* page = controller->CurrentPage();
             table = s;
             input1 = page->InputProcess(1);
             input2 = page->InputProcess(2);

@@ -38,7 +38,7 @@ protected:
         controller->ApplyClick();
     }
 
-    TCalculationDialogEvents events;
+    RecordingRequests events;
 };
 
 QStringList entryTexts(const TRangePageController& page)
@@ -150,10 +150,10 @@ TEST_F(RangePagesTest, RangeBoxesListByLengthFollowChangesAndLoseDeletedRanges)
 TEST_F(RangePagesTest, ApplyWithoutRangeOffersToCreateOneAndAppliesNothing)
 {
     int confirmed = 0;
-    events.KineticCalcConfirmed = [&](TProcessPageController*, const TKinCalcObj&) { ++confirmed; };
-    events.SmoothingConfirmed = [&](TProcessPageController*, const TSmoothObj&) { ++confirmed; };
-    events.ScalingConfirmed = [&](TProcessPageController*, TRange*) { ++confirmed; };
-    events.DifferentiationConfirmed = [&](TProcessPageController*, const TDiffCurveObj&) { ++confirmed; };
+    events.KineticCalcConfirmed = [&](const TKinCalcObj&) { ++confirmed; };
+    events.SmoothingConfirmed = [&](const TSmoothObj&) { ++confirmed; };
+    events.ScalingConfirmed = [&](TRange*) { ++confirmed; };
+    events.DifferentiationConfirmed = [&](const TDiffCurveObj&) { ++confirmed; };
     struct Case {
         TProcessType Type;
         const char* Text;
@@ -193,10 +193,10 @@ TEST_F(RangePagesTest, ABaselineOverlapIsAskedOnlyOnTheKineticAndSmoothingPages)
     AddProcess<TBaselineCorrectionProcess>(*chain, RootOf(*chain)->GetID(), baseline);
     chain->AddRange(0, 9);
     int confirmed = 0;
-    events.KineticCalcConfirmed = [&](TProcessPageController*, const TKinCalcObj&) { ++confirmed; };
-    events.SmoothingConfirmed = [&](TProcessPageController*, const TSmoothObj&) { ++confirmed; };
-    events.ScalingConfirmed = [&](TProcessPageController*, TRange*) { ++confirmed; };
-    events.DifferentiationConfirmed = [&](TProcessPageController*, const TDiffCurveObj&) { ++confirmed; };
+    events.KineticCalcConfirmed = [&](const TKinCalcObj&) { ++confirmed; };
+    events.SmoothingConfirmed = [&](const TSmoothObj&) { ++confirmed; };
+    events.ScalingConfirmed = [&](TRange*) { ++confirmed; };
+    events.DifferentiationConfirmed = [&](const TDiffCurveObj&) { ++confirmed; };
     struct Case {
         TProcessType Type;
         bool Asks;
@@ -272,10 +272,10 @@ TEST_F(RangePagesTest, ChangeModeHandsBackWhatEachPageWasGiven)
     std::vector<TSmoothObj> smoothings;
     std::vector<TDiffCurveObj> diffs;
     std::vector<TRange*> scalings;
-    events.KineticCalcConfirmed = [&](TProcessPageController*, const TKinCalcObj& s) { kinetics.push_back(s); };
-    events.SmoothingConfirmed = [&](TProcessPageController*, const TSmoothObj& s) { smoothings.push_back(s); };
-    events.DifferentiationConfirmed = [&](TProcessPageController*, const TDiffCurveObj& s) { diffs.push_back(s); };
-    events.ScalingConfirmed = [&](TProcessPageController*, TRange* r) { scalings.push_back(r); };
+    events.KineticCalcConfirmed = [&](const TKinCalcObj& s) { kinetics.push_back(s); };
+    events.SmoothingConfirmed = [&](const TSmoothObj& s) { smoothings.push_back(s); };
+    events.DifferentiationConfirmed = [&](const TDiffCurveObj& s) { diffs.push_back(s); };
+    events.ScalingConfirmed = [&](TRange* r) { scalings.push_back(r); };
     auto change = [&](TProcessType type) {
         open<TRangePageController>(type);
         controller->SetPageEditedProcess(type, input);

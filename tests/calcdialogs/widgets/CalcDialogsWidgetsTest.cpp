@@ -10,6 +10,7 @@
 #include "data/testruns/TestRun.h"
 #include "model/CalcObjects.h"
 #include "tests/app/trees/TreeTestSupport.h"
+#include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/EngineTestRuns.h"
 
@@ -175,11 +176,10 @@ TEST_F(CalcDialogsWidgetsTest, EveryTabFitsTheFirstSizeAndReadsLevel)
 
 TEST_F(CalcDialogsWidgetsTest, TabHintsEscapeAndBoundsAcrossAFree)
 {
-    ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
     int closed = 0;
-    TCalculationDialogEvents events;
+    RecordingRequests events;
     events.OnDialogClosed = [&] { ++closed; };
-    controller->SetEvents(events);
+    ICalculationController* controller = AcquireCalculationController(nullptr, &manager, &events);
     controller->ShowDefineCalculations(tpReplicateStat, {});
     TCalculationsDialog& form = formOf(controller);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

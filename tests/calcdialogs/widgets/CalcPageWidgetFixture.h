@@ -13,10 +13,7 @@ namespace kivo::test {
 
 class CalcPageWidgetFixture : public CalcPageFixture {
 protected:
-    void MakeDialog(const TCalculationDialogEvents& events)
-    {
-        MakeController(events, CalcDialogsViewMakers().Calculations);
-    }
+    void MakeDialog(const RecordingRequests& events) { MakeController(events, CalcDialogsViewMakers().Calculations); }
     TCalculationsDialog& Form() { return dynamic_cast<TCalculationsDialog&>(controller->Form()); }
     template <class W> W* Find(const QString& name) { return Form().findChild<W*>(name); }
     void ClickApply() { QTest::mouseClick(Find<QPushButton>(QStringLiteral("BApply")), Qt::LeftButton); }

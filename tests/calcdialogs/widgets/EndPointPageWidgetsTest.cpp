@@ -42,17 +42,17 @@ protected:
     {
         OpenRun(run, type);
         RegisterEndPointPageWidgets();
-        TCalculationDialogEvents events;
-        events.ChannelCalcConfirmed = [this](TProcessPageController* page, const TChannelCalcObj& s) {
+        RecordingRequests events;
+        events.ChannelCalcConfirmed = [this](const TChannelCalcObj& s) {
+            TProcessPageController* page = controller->CurrentPage();
             channel = s;
             input = page->InputProcess(1);
         };
-        events.RepStatConfirmed = [this](TProcessPageController*, const TReplStatObj& s) { replStat = s; };
-        events.CorrectionConfirmed = [this](TProcessPageController*, bool blank, bool, bool, bool, bool, bool baseline,
-                                         bool division, int32_t start, int32_t stop) {
-            baselineFired = {blank, baseline, division, start, stop};
+        events.RepStatConfirmed = [this](const TReplStatObj& s) { replStat = s; };
+        events.CorrectionConfirmed = [this](const TCorrectionRequest& r) {
+            baselineFired = {r.Blank, r.Baseline, r.UseDivision, r.StartCycle, r.StopCycle};
         };
-        events.SpectrumCalcConfirmed = [this](TProcessPageController*, const TSpecCalcObj& s) { spectrum = s; };
+        events.SpectrumCalcConfirmed = [this](const TSpecCalcObj& s) { spectrum = s; };
         MakeDialog(events);
     }
     void TearDown() override

@@ -42,13 +42,11 @@ protected:
     }
     void Show(TProcessType type)
     {
-        TCalculationDialogEvents events;
-        events.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { standards = s; };
-        events.ConcentrationConfirmed = [this](TProcessPageController*, const TConcentrCalcObj& s) { ratio = s; };
-        events.KineticFitCalcConfirmed = [this](TProcessPageController*, const TKinFitObj& s, const T2SArray& p) {
-            fit = {s, p};
-        };
-        events.EnzymKinConfirmed = [this](TProcessPageController*, const TEnzymKinObj& s) { enzyme = s; };
+        RecordingRequests events;
+        events.StandardsCalcConfirmed = [this](const TStdCalcObj& s) { standards = s; };
+        events.ConcentrationConfirmed = [this](const TConcentrCalcObj& s) { ratio = s; };
+        events.KineticFitCalcConfirmed = [this](const TKinFitObj& s, const T2SArray& p) { fit = {s, p}; };
+        events.EnzymKinConfirmed = [this](const TEnzymKinObj& s) { enzyme = s; };
         MakeDialog(events);
         controller->ShowDefineCalculations(type, {});
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));

@@ -8,6 +8,7 @@
 #include "core/boxes/ScriptedFileDialogHandler.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/SettingsObjects.h"
+#include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
 #include "tests/support/ProgramInstallationFixture.h"
 #include "tests/support/gui/WidgetShots.h"
@@ -48,12 +49,9 @@ protected:
         ProgramState().CurrentMeasType = MESSID_FLUO1;
         manager.OpenRun(TestRunBuilder(96).Content("A", "X1", {"A01"}).Content("A", "B", {"A02"}).Build());
         InstallFormulaPage();
-        controller
-            = std::make_unique<TCalculationController>(&workflow, &manager, CalcDialogsViewMakers().Calculations);
-        TCalculationDialogEvents events;
-        events.FormulaCalcConfirmed
-            = [this](TProcessPageController*, const TFormulaObject& o) { confirmed.push_back(o); };
-        controller->SetEvents(events);
+        events.FormulaCalcConfirmed = [this](const TFormulaObject& o) { confirmed.push_back(o); };
+        controller = std::make_unique<TCalculationController>(
+            &workflow, &manager, CalcDialogsViewMakers().Calculations, &events);
         controller->ShowDefineCalculations(tpFormula, {});
         form = &dynamic_cast<TCalculationsDialog&>(controller->Form());
         page = form->findChild<TFormulaPage*>();
@@ -101,6 +99,8 @@ protected:
     RawDataInput workflow;
     TScopedGuiMaker<TPageMaker> formulaPage {Gui().CalculationPages[size_t(PageIndexOfType(tpFormula))],
         Gui().CalculationPages[size_t(PageIndexOfType(tpFormula))]};
+    // Outlives the controller, which reports its close to it.
+    RecordingRequests events;
     std::unique_ptr<TCalculationController> controller;
     std::vector<TFormulaObject> confirmed;
     TCalculationsDialog* form = nullptr;

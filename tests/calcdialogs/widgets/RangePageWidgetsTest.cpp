@@ -50,11 +50,11 @@ protected:
     void Open(TProcessType type)
     {
         RegisterRangePageWidgets();
-        TCalculationDialogEvents events;
-        events.KineticCalcConfirmed = [this](TProcessPageController*, const TKinCalcObj& s) { kinetic = s; };
-        events.ScalingConfirmed = [this](TProcessPageController*, TRange* range) { scaled = range; };
-        events.DifferentiationConfirmed = [this](TProcessPageController*, const TDiffCurveObj& s) { diff = s; };
-        events.SmoothingConfirmed = [this](TProcessPageController*, const TSmoothObj& s) { smooth = s; };
+        RecordingRequests events;
+        events.KineticCalcConfirmed = [this](const TKinCalcObj& s) { kinetic = s; };
+        events.ScalingConfirmed = [this](TRange* range) { scaled = range; };
+        events.DifferentiationConfirmed = [this](const TDiffCurveObj& s) { diff = s; };
+        events.SmoothingConfirmed = [this](const TSmoothObj& s) { smooth = s; };
         MakeDialog(events);
         controller->ShowDefineCalculations(type, {});
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));

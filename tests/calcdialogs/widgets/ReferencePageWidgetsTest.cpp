@@ -35,10 +35,11 @@ protected:
     {
         OpenRun(run);
         RegisterReferencePageWidgets();
-        TCalculationDialogEvents events;
-        events.QualityCalcConfirmed = [this](TProcessPageController*, const TQualityCalcObj& s) { quality = s; };
-        events.GoodBadConfirmed = [this](TProcessPageController*, const TGoodBadCalcObj& s) { goodBad = s; };
-        events.ProcessCalcConfirmed = [this](TProcessPageController* page, const TTableCalcObj& s) {
+        RecordingRequests events;
+        events.QualityCalcConfirmed = [this](const TQualityCalcObj& s) { quality = s; };
+        events.GoodBadConfirmed = [this](const TGoodBadCalcObj& s) { goodBad = s; };
+        events.ProcessCalcConfirmed = [this](const TTableCalcObj& s) {
+            TProcessPageController* page = controller->CurrentPage();
             table = s;
             inputs = {page->InputProcess(1), page->InputProcess(2)};
         };

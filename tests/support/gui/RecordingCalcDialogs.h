@@ -1,7 +1,7 @@
 #pragma once
 // The calculation dialog as the main window's commands drive it: a controller that records every call as one line
-// and answers change mode, the edited process and the chosen inputs from fields the test sets, installed as the
-// program's calculation dialogs for the lifetime of the object.
+// and answers change mode, the edited process and the chosen inputs from fields the test sets, and the handler of
+// the dialog's requests, installed as the program's calculation dialogs for the lifetime of the object.
 
 #include "calcdialogs/HeadlessCalcDialogs.h"
 #include "core/Manager.h"
@@ -21,8 +21,6 @@ public:
     bool ChangeMode = false;
     std::map<TProcessType, TEvaluationProcess*> Edited;
     std::map<std::pair<TProcessType, int32_t>, TEvaluationProcess*> Inputs;
-    TCalculationDialogEvents Events;
-    int EventsSet = 0;
 
     void ShowDefineCalculations(TProcessType type, TInputChangedEvent) override
     {
@@ -56,11 +54,6 @@ public:
         Calls << QStringLiteral("edit repl stat %1").arg(int(statistic));
     }
     bool IsChangeMode() const override { return ChangeMode; }
-    void SetEvents(const TCalculationDialogEvents& events) override
-    {
-        Events = events;
-        ++EventsSet;
-    }
     void EnableCorrections(bool blank, bool allBlanks, bool negControl, bool allNegControls, bool baseline) override
     {
         Calls << QStringLiteral("corrections %1%2%3%4%5")
@@ -88,11 +81,15 @@ public:
 class RecordingCalcDialogs : public THeadlessCalcDialogsFactory {
 public:
     RecordingCalculationController Controller;
+    // The handler of the dialog's requests, as the last acquire gave it.
+    ICalculationRequests* Requests = nullptr;
     int Acquired = 0;
     int Freed = 0;
-    ICalculationController* AcquireCalculationController(IWorkflowProcesses*, IEngineProcessManager* manager) override
+    ICalculationController* AcquireCalculationController(
+        IWorkflowProcesses*, IEngineProcessManager* manager, ICalculationRequests* requests) override
     {
         ++Acquired;
+        Requests = requests;
         return manager ? &Controller : nullptr;
     }
     void FreeCalculationController() override { ++Freed; }

@@ -51,6 +51,8 @@ public:
     QStringList Errors;
     int32_t ExistingId = -1;
     QStringList Calls;
+    // The settings of each correction asked for.
+    std::vector<TCorrectionObj> Corrections;
 
     bool Throw = false;
 
@@ -90,7 +92,6 @@ public:
     KIVO_SCRIPTED(CreateBaselineCorrectionProcess, TBaseLineObj)
     KIVO_SCRIPTED(CreateChannelCalcProcess, TChannelCalcObj)
     KIVO_SCRIPTED(CreateConcentrationsCalcProcess, TConcentrCalcObj)
-    KIVO_SCRIPTED(CreateCorrectionProcess, TCorrectionObj)
     KIVO_SCRIPTED(CreateDiffCurveProcess, TDiffCurveObj)
     KIVO_SCRIPTED(CreateFormulaProcess, TFormulaObject)
     KIVO_SCRIPTED(CreateGoodBadProcess, TGoodBadCalcObj)
@@ -100,6 +101,11 @@ public:
     KIVO_SCRIPTED(CreateSmoothCurveProcess, TSmoothObj)
     KIVO_SCRIPTED(CreateWellStatProcess, TWellStatObj)
 #undef KIVO_SCRIPTED
+    int32_t CreateCorrectionProcess(int32_t s, const TCorrectionObj& o, int32_t& id, int32_t c) override
+    {
+        Corrections.push_back(o);
+        return answer("CreateCorrectionProcess", id, [&] { return Real.CreateCorrectionProcess(s, o, id, c); });
+    }
     int32_t CreateEnzymKinProcess(int32_t s, const TEnzymKinObj& o, int32_t& id, QStringList& e, int32_t c) override
     {
         return answer("CreateEnzymKinProcess", id, e, [&] { return Real.CreateEnzymKinProcess(s, o, id, e, c); });
@@ -304,6 +310,36 @@ TEST(CalculationCommands, FailedBaselineLeavesNoBaselineRange)
     EXPECT_EQ(f.LastBox(), "Error creating baseline correction process!");
 }
 
+// The corrections page asks for several corrections at once: each ticked one is made on its own, in the page's
+// order, all with the chosen average; the baseline comes first; nothing ticked makes nothing.
+TEST(CalculationCommands, ACorrectionRequestMakesEachTickedCorrection)
+{
+    CommandsFixture f({10});
+    ASSERT_TRUE(f.started && f.loaded);
+    ScriptedProcessManager fake(*GetEngineProcessManager());
+    f.commands->ProcessManager = [&fake] { return &fake; };
+    f.dialogs.Controller.Inputs[{tpCorrections, 1}] = f.Raw();
+    fake.Code = CreateFailed;
+
+    f.commands->DlgConfirmedCorrection(TCorrectionRequest {});
+    EXPECT_TRUE(fake.Calls.isEmpty());
+
+    TCorrectionRequest request;
+    request.Blank = true;
+    request.AllNegControls = true;
+    request.UseMedian = true;
+    request.Baseline = true;
+    request.StartCycle = 2;
+    request.StopCycle = 4;
+    f.commands->DlgConfirmedCorrection(request);
+    EXPECT_EQ(fake.Calls,
+        QStringList({"CreateBaselineCorrectionProcess", "CreateCorrectionProcess", "CreateCorrectionProcess"}));
+    ASSERT_EQ(fake.Corrections.size(), 2u);
+    EXPECT_EQ(fake.Corrections[0].CorrTypeID, CORRID_BLANK);
+    EXPECT_EQ(fake.Corrections[1].CorrTypeID, CORRID_AVGALLNEGCONTRL);
+    EXPECT_TRUE(fake.Corrections[0].UseMedian && fake.Corrections[1].UseMedian);
+}
+
 TEST(CalculationCommands, CreateCodesGiveTheKindsTexts)
 {
     CommandsFixture f({10});
@@ -406,7 +442,7 @@ TEST(CalculationCommands, SelectionGuardsAndTheHeldCalculation)
     f.window->Focus(f.window->RunNode(1));
     f.commands->NewCalculation(tpReplicateStat);
     EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("define %1").arg(int(tpReplicateStat))));
-    EXPECT_GE(f.dialogs.Controller.EventsSet, 1);
+    EXPECT_EQ(f.dialogs.Requests, f.commands.get());
 
     // While a boxed calculation runs a create changes nothing and adds no box of its own.
     const int before = f.Processes();
@@ -453,15 +489,14 @@ TEST(CalculationCommands, DialogShownAndClosedLockTheRunCommands)
     const QString wizard = QString::fromLatin1(TestRunCommand::Wizard);
     const QString close = QString::fromLatin1(TestRunCommand::CloseTestRun);
     commands.SetEnabled(wizard, true);
-    f.dialogs.Controller.Events = {};
-    ICalculationController* controller = f.commands->GetCalculationController();
-    ASSERT_NE(controller, nullptr);
-    f.dialogs.Controller.Events.OnDialogShown(controller);
+    ASSERT_NE(f.commands->GetCalculationController(), nullptr);
+    ASSERT_NE(f.dialogs.Requests, nullptr);
+    f.dialogs.Requests->OnCalcDialogShown();
     EXPECT_FALSE(commands.State(wizard).Enabled);
     EXPECT_FALSE(commands.State(close).Enabled);
     EXPECT_FALSE(f.window->views.IsTreeEnabled());
     // The wizard follows the run's commands again, not the dialog.
-    f.dialogs.Controller.Events.OnDialogClosed();
+    f.dialogs.Requests->OnCalcDialogClosed();
     EXPECT_TRUE(commands.State(close).Enabled);
     EXPECT_TRUE(f.window->views.IsTreeEnabled());
 }
@@ -497,11 +532,11 @@ TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRe
     const int before = f.Processes();
     f.calcViews.Calls.clear();
 
-    f.commands->MakeEvents().RepStatConfirmed(nullptr, ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
     ASSERT_GE(f.program.Errors.Count(), 1);
     EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedRepStat");
     EXPECT_TRUE(f.program.Errors.Last().Message.contains("scripted failure"));
-    f.commands->MakeEvents().GoodBadConfirmed(nullptr, TGoodBadCalcObj(tpRawData));
+    f.commands->DlgConfirmedGoodBad(TGoodBadCalcObj(tpRawData));
     EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedGoodBad");
 
     EXPECT_EQ(f.Processes(), before);
@@ -512,7 +547,7 @@ TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRe
     // Without throwing, the event creates through the page's input.
     fake.Throw = false;
     fake.Code = CreateOK;
-    f.commands->MakeEvents().RepStatConfirmed(nullptr, ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
     EXPECT_EQ(f.Processes(), before + 1);
     EXPECT_TRUE(f.calcViews.Calls.contains("views with cells"));
 }
