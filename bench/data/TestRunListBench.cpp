@@ -98,8 +98,8 @@ void BM_ReloadAndSortTestRunList(benchmark::State& state)
         manager.GetTestRunList(columns, code, rows);
         model.SetRows(std::move(columns), std::move(rows));
         sorted.sort(-1);
-        sorted.sort(6, Qt::AscendingOrder);
-        benchmark::DoNotOptimize(sorted.index(0, 6).data());
+        sorted.sort(trcDate, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(sorted.index(0, trcDate).data());
         return code == 0 && sorted.rowCount() == kListedRuns;
     });
 }

@@ -32,8 +32,27 @@ class TPlateManager;
 class TProgressBox;
 class TSpectraDataGroup;
 
-// The columns of the test-run list.
-inline constexpr int TestRunColumnCount = 16;
+// The columns of the test-run list, in their order: the one name of each wherever a column is addressed.
+enum TTestRunColumn : int {
+    trcModified, // "M" for a changed run, "INVALID" for a run whose record could not be read
+    trcSigned,
+    trcTestName,
+    trcId1,
+    trcId2,
+    trcId3,
+    trcDate,
+    trcTime,
+    trcWells,
+    trcMeasType,
+    trcTestId, // the run's number
+    trcComment,
+    trcChromatics,
+    trcWellScan,
+    trcTimeResolved,
+    trcSettings, // the stored settings text (by its fixed field name)
+    trcCount,
+};
+inline constexpr int TestRunColumnCount = trcCount;
 
 // One column of the test-run list as the list window shows it.
 struct TDispDataRecord {

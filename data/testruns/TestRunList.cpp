@@ -22,6 +22,7 @@ namespace {
 
 using enum TColumnValueKind;
 
+// In the order of TTestRunColumn.
 const TGridColDef kTestRunColumns[TestRunColumnCount] = {
     {SP_ModifState, "", 0, 30, "", nullptr, Text, true},
     {SP_Signatures, "", 0, 30, "Signed", SignedText, Text, true},
@@ -172,7 +173,7 @@ TListQuery planListQuery(IDALInterface* dal, TDataSet* prepared, TTestrunSMMap* 
     for (int j = 0; j < TestRunColumnCount; ++j) {
         const TGridColDef& def = kTestRunColumns[j];
         QString field;
-        if (j == SettingsColumn) {
+        if (j == trcSettings) {
             field = StoredSettingsField;
         } else {
             field = RunRecordFieldName(map, def.Sema, def.FieldIndex);
@@ -247,25 +248,25 @@ void readListRow(
         if (k < 0)
             continue;
         QString text = listValue(kTestRunColumns[i], query.FieldText(k).trimmed(), entry, flags);
-        if (i == SettingsColumn && text.isEmpty())
+        if (i == trcSettings && text.isEmpty())
             text = QStringLiteral("*");
         entry.Values[size_t(i)] = text;
     }
     if (flags.Invalid)
-        entry.Values[0] = QStringLiteral("INVALID");
+        entry.Values[trcModified] = QStringLiteral("INVALID");
     if (timeResolvedMapping && flags.TimeResolved) {
         const int mapped = mappedTimeResolvedType(flags.MeasType);
-        if (mapped != flags.MeasType && plan.QueryField[9] >= 0)
-            entry.Values[9] = MeasTypeText(QString::number(mapped));
+        if (mapped != flags.MeasType && plan.QueryField[trcMeasType] >= 0)
+            entry.Values[trcMeasType] = MeasTypeText(QString::number(mapped));
     }
     if (flags.Modified && store) {
         QStringList ids;
-        for (int i = 3; i <= 5; ++i)
+        for (int i = trcId1; i <= trcId3; ++i)
             ids << entry.Values[size_t(i)].toString();
         if (store->ReadStoredPlateIDs(entry.TestRunNo, ids))
-            for (int i = 3; i <= 5; ++i)
+            for (int i = trcId1; i <= trcId3; ++i)
                 if (plan.QueryField[size_t(i)] >= 0)
-                    entry.Values[size_t(i)] = ids.value(i - 3);
+                    entry.Values[size_t(i)] = ids.value(i - trcId1);
     }
 }
 

@@ -28,9 +28,6 @@ struct TGridColDef {
     bool Visible = false;
 };
 
-// The column that shows the stored settings text (by its fixed field name).
-inline constexpr int SettingsColumn = 15;
-
 // The column definitions, TestRunColumnCount of them.
 const TGridColDef& TestRunColumn(int column);
 // Whether the table had the column's field at the last listing.

@@ -80,9 +80,9 @@ QString TTestRunListModel::CellText(int row, int column) const
 
 TTestRunRowStyle TTestRunListModel::RowStyle(const TTestRunRow& row)
 {
-    if (row.Values[0].toString() == QLatin1String("INVALID"))
+    if (row.Values[trcModified].toString() == QLatin1String("INVALID"))
         return TTestRunRowStyle::Invalid;
-    if (row.Values[SettingsColumn].toString() == QLatin1String("*") && !row.Values[1].toString().isEmpty())
+    if (row.Values[trcSettings].toString() == QLatin1String("*") && !row.Values[trcSigned].toString().isEmpty())
         return TTestRunRowStyle::SignedWithoutSettings;
     return TTestRunRowStyle::Normal;
 }

@@ -243,7 +243,7 @@ int32_t TTestRunManagerController::GetSelectedTestRun(int index, int* row, bool*
     if (row)
         *row = rows[size_t(index)];
     if (isSigned)
-        *isSigned = !m_model.CellText(rows[size_t(index)], 1).isEmpty();
+        *isSigned = !m_model.CellText(rows[size_t(index)], trcSigned).isEmpty();
     return m_model.TestRunNo(rows[size_t(index)]);
 }
 
@@ -310,14 +310,14 @@ void TTestRunManagerController::UpdateCommandStates()
     bool wellScan = false;
     bool sameWells = true;
     for (int row : rows) {
-        const bool isSpectrum = m_model.CellText(row, 9) == kSpectrumCaption;
+        const bool isSpectrum = m_model.CellText(row, trcMeasType) == kSpectrumCaption;
         spectrum = spectrum || isSpectrum;
-        wellScan = wellScan || !m_model.CellText(row, 13).isEmpty();
-        sameWells = sameWells && m_model.CellText(row, 8) == m_model.CellText(rows.front(), 8);
+        wellScan = wellScan || !m_model.CellText(row, trcWellScan).isEmpty();
+        sameWells = sameWells && m_model.CellText(row, trcWells) == m_model.CellText(rows.front(), trcWells);
     }
     bool layoutSaved = false;
     if (any && allowed && sameWells) {
-        const int wells = m_model.CellText(rows.front(), 8).trimmed().toInt();
+        const int wells = m_model.CellText(rows.front(), trcWells).trimmed().toInt();
         for (const auto& layout : GetSettingsFactory()->GetLayoutManager().ReadSavedLayouts())
             layoutSaved = layoutSaved || (wells > 0 && layout.second == wells);
     }
@@ -580,15 +580,15 @@ void TTestRunManagerController::AssignLayout()
     std::vector<TAssignRun> named;
     int wells = 0;
     for (int row : m_view->SelectedRows()) {
-        if (!m_model.CellText(row, 1).isEmpty())
+        if (!m_model.CellText(row, trcSigned).isEmpty())
             continue;
         const int32_t number = m_model.TestRunNo(row);
         if (number <= 0)
             continue;
         if (numbers.empty())
-            wells = m_model.CellText(row, 8).trimmed().toInt();
+            wells = m_model.CellText(row, trcWells).trimmed().toInt();
         numbers.push_back(number);
-        named.push_back({number, m_model.CellText(row, 2)});
+        named.push_back({number, m_model.CellText(row, trcTestName)});
     }
     if (numbers.empty() || wells <= 0)
         return;

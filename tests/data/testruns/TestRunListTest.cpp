@@ -50,13 +50,13 @@ TEST(TestRunList, ListsEveryRunNewestFirstWithColumnsAndCaptions)
         QStringLiteral("ID 2"), QStringLiteral("ID 3")};
     for (int j = 1; j <= 5; ++j)
         EXPECT_EQ(list.Columns[size_t(j)].Caption, captions[j - 1]);
-    EXPECT_EQ(list.Columns[10].Caption, QStringLiteral("Test ID"));
-    EXPECT_EQ(list.Columns[2].Width, 140);
+    EXPECT_EQ(list.Columns[trcTestId].Caption, QStringLiteral("Test ID"));
+    EXPECT_EQ(list.Columns[trcTestName].Width, 140);
     // Columns without a caption of their own take the map's title.
     QString dateTitle;
     GetTestrunSemaMap()->GetSemaTitle(SP_Date, dateTitle);
     EXPECT_FALSE(dateTitle.isEmpty());
-    EXPECT_EQ(list.Columns[6].Caption, dateTitle);
+    EXPECT_EQ(list.Columns[trcDate].Caption, dateTitle);
     for (int j = 0; j < TestRunColumnCount; ++j) {
         EXPECT_EQ(list.Columns[size_t(j)].Column, j);
         EXPECT_TRUE(TestRunColumnAvailable(j)) << j;
@@ -66,18 +66,19 @@ TEST(TestRunList, ListsEveryRunNewestFirstWithColumnsAndCaptions)
     const TTestRunRow* run5 = list.Run(5);
     const TTestRunRow* run12 = list.Run(12);
     ASSERT_TRUE(run1 && run5 && run12);
-    EXPECT_EQ(Cell(run1, 10), QStringLiteral("1"));
-    EXPECT_EQ(Cell(run1, 9), QStringLiteral("Absorbance"));
-    EXPECT_EQ(Cell(run1, 11), QStringLiteral("Probe 25 µl"));
-    EXPECT_EQ(Cell(run1, 8), QStringLiteral("96"));
-    EXPECT_EQ(Cell(run1, 1), QString());
-    EXPECT_EQ(Cell(run5, 1), QStringLiteral("yes"));
-    EXPECT_EQ(Cell(run1, 15), QStringLiteral("*"));
-    EXPECT_TRUE(Cell(run5, 15).startsWith(QStringLiteral("<?xml")));
-    EXPECT_FALSE(Cell(run1, 6).isEmpty());
-    EXPECT_FALSE(Cell(run1, 6).contains(QLatin1Char('-'))) << Cell(run1, 6).toStdString(); // the local format
-    EXPECT_EQ(Cell(run12, 13), QString()); // an orbital scan is no well scan
-    EXPECT_NE(Cell(run1, 0), QStringLiteral("INVALID"));
+    EXPECT_EQ(Cell(run1, trcTestId), QStringLiteral("1"));
+    EXPECT_EQ(Cell(run1, trcMeasType), QStringLiteral("Absorbance"));
+    EXPECT_EQ(Cell(run1, trcComment), QStringLiteral("Probe 25 µl"));
+    EXPECT_EQ(Cell(run1, trcWells), QStringLiteral("96"));
+    EXPECT_EQ(Cell(run1, trcSigned), QString());
+    EXPECT_EQ(Cell(run5, trcSigned), QStringLiteral("yes"));
+    EXPECT_EQ(Cell(run1, trcSettings), QStringLiteral("*"));
+    EXPECT_TRUE(Cell(run5, trcSettings).startsWith(QStringLiteral("<?xml")));
+    EXPECT_FALSE(Cell(run1, trcDate).isEmpty());
+    EXPECT_FALSE(Cell(run1, trcDate).contains(QLatin1Char('-')))
+        << Cell(run1, trcDate).toStdString(); // the local format
+    EXPECT_EQ(Cell(run12, trcWellScan), QString()); // an orbital scan is no well scan
+    EXPECT_NE(Cell(run1, trcModified), QStringLiteral("INVALID"));
     EXPECT_FALSE(DatabaseBusy);
 }
 
@@ -103,10 +104,10 @@ TEST(TestRunList, MissingFieldsLeaveTheirColumnsEmpty)
             for (const TTestRunRow& row : list.Rows)
                 EXPECT_EQ(row.Values[size_t(j)].isValid(), !missing) << j << " of run " << row.TestRunNo;
         }
-        EXPECT_EQ(Cell(run2, 10), QStringLiteral("2"));
-        EXPECT_EQ(Cell(run2, 9), MeasTypeText(QStringLiteral("1")));
-        EXPECT_EQ(Cell(run2, 8), QStringLiteral("96"));
-        EXPECT_EQ(Cell(run2, 14), QStringLiteral("0"));
+        EXPECT_EQ(Cell(run2, trcTestId), QStringLiteral("2"));
+        EXPECT_EQ(Cell(run2, trcMeasType), MeasTypeText(QStringLiteral("1")));
+        EXPECT_EQ(Cell(run2, trcWells), QStringLiteral("96"));
+        EXPECT_EQ(Cell(run2, trcTimeResolved), QStringLiteral("0"));
     }
 }
 
@@ -120,8 +121,8 @@ TEST(TestRunList, UnreadableNumberMarksTheRowInvalid)
     EXPECT_EQ(list.Run(3), nullptr);
     const TTestRunRow* invalid = list.Run(0);
     ASSERT_TRUE(invalid);
-    EXPECT_EQ(Cell(invalid, 0), QStringLiteral("INVALID"));
-    EXPECT_NE(Cell(list.Run(1), 0), QStringLiteral("INVALID"));
+    EXPECT_EQ(Cell(invalid, trcModified), QStringLiteral("INVALID"));
+    EXPECT_NE(Cell(list.Run(1), trcModified), QStringLiteral("INVALID"));
 }
 
 // Time-resolved runs of that reader type are listed under the method they were measured with; the modified mark
@@ -131,13 +132,13 @@ TEST(TestRunList, ReaderTypeAndModifiedMarkChangeTheShownTexts)
     ReaderOpening opening;
     WriteRecordField(*opening.Manager, 2, opening.Manager->FieldName(SP_TimeResolved), QStringLiteral("1"));
     WriteRecordField(*opening.Manager, 1, opening.Manager->FieldName(SP_ModifState), QStringLiteral("m"));
-    const QString plain = Cell(ListRuns(*opening.Manager).Run(2), 9);
+    const QString plain = Cell(ListRuns(*opening.Manager).Run(2), trcMeasType);
     ScopedReader reader {QStringLiteral("VP1"), QStringLiteral("5.20")};
     const Listing list = ListRuns(*opening.Manager);
-    EXPECT_EQ(Cell(list.Run(2), 9), MeasTypeText(QString::number(MESSID_TRF)));
-    EXPECT_NE(Cell(list.Run(2), 9), plain);
-    EXPECT_EQ(Cell(list.Run(1), 9), QStringLiteral("Absorbance")); // not time-resolved
-    EXPECT_EQ(Cell(list.Run(1), 0), QStringLiteral("M"));
+    EXPECT_EQ(Cell(list.Run(2), trcMeasType), MeasTypeText(QString::number(MESSID_TRF)));
+    EXPECT_NE(Cell(list.Run(2), trcMeasType), plain);
+    EXPECT_EQ(Cell(list.Run(1), trcMeasType), QStringLiteral("Absorbance")); // not time-resolved
+    EXPECT_EQ(Cell(list.Run(1), trcModified), QStringLiteral("M"));
 }
 
 // A modified run shows the plate IDs of the layout stored for it; an unmodified one those of its record.
@@ -147,13 +148,13 @@ TEST(TestRunList, ModifiedRunShowsTheStoredPlateIds)
     WriteRecordField(*opening.Manager, 1, opening.Manager->FieldName(SP_ModifState), QStringLiteral("X"));
     opening.Store.PlateIds[1] = {QStringLiteral("Plate A"), QStringLiteral("Plate B")};
     opening.Store.PlateIds[2] = {QStringLiteral("Plate C")};
-    const QString recordId3 = Cell(ListRuns(*opening.Manager).Run(1), 5);
-    const QString run2Id1 = Cell(ListRuns(*opening.Manager).Run(2), 3);
+    const QString recordId3 = Cell(ListRuns(*opening.Manager).Run(1), trcId3);
+    const QString run2Id1 = Cell(ListRuns(*opening.Manager).Run(2), trcId1);
     const Listing list = ListRuns(*opening.Manager);
-    EXPECT_EQ(Cell(list.Run(1), 3), QStringLiteral("Plate A"));
-    EXPECT_EQ(Cell(list.Run(1), 4), QStringLiteral("Plate B"));
-    EXPECT_EQ(Cell(list.Run(1), 5), recordId3);
-    EXPECT_EQ(Cell(list.Run(2), 3), run2Id1);
+    EXPECT_EQ(Cell(list.Run(1), trcId1), QStringLiteral("Plate A"));
+    EXPECT_EQ(Cell(list.Run(1), trcId2), QStringLiteral("Plate B"));
+    EXPECT_EQ(Cell(list.Run(1), trcId3), recordId3);
+    EXPECT_EQ(Cell(list.Run(2), trcId1), run2Id1);
     EXPECT_NE(run2Id1, QStringLiteral("Plate C"));
 }
 
@@ -195,11 +196,11 @@ TEST(TestRunList, ConvertersAndVisibility)
 
     const QList<QPair<TSemaId, bool>> saved = TestrunTableColumns;
     TestrunTableColumns = {{SP_NoOfChroma, true}, {SP_TestName, false}};
-    EXPECT_TRUE(GetColumnVisible(12));
-    EXPECT_FALSE(GetColumnVisible(2));
-    EXPECT_TRUE(GetColumnVisible(0)); // the default
-    EXPECT_FALSE(GetColumnVisible(13));
-    EXPECT_FALSE(GetColumnVisible(16));
+    EXPECT_TRUE(GetColumnVisible(trcChromatics));
+    EXPECT_FALSE(GetColumnVisible(trcTestName));
+    EXPECT_TRUE(GetColumnVisible(trcModified)); // the default
+    EXPECT_FALSE(GetColumnVisible(trcWellScan));
+    EXPECT_FALSE(GetColumnVisible(trcCount));
     EXPECT_FALSE(GetColumnVisible(-1));
     TestrunTableColumns = saved;
 }

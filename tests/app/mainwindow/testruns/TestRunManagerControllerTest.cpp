@@ -29,12 +29,12 @@ TTestRunRow listRow(int32_t number, int wells = 96, const QString& measType = QS
 {
     TTestRunRow row;
     row.TestRunNo = number;
-    row.Values[1] = isSigned ? QStringLiteral("yes") : QString();
-    row.Values[8] = QString::number(wells);
-    row.Values[9] = measType;
-    row.Values[10] = QString::number(number);
-    row.Values[13] = wellScan;
-    row.Values[15] = QStringLiteral("*");
+    row.Values[trcSigned] = isSigned ? QStringLiteral("yes") : QString();
+    row.Values[trcWells] = QString::number(wells);
+    row.Values[trcMeasType] = measType;
+    row.Values[trcTestId] = QString::number(number);
+    row.Values[trcWellScan] = wellScan;
+    row.Values[trcSettings] = QStringLiteral("*");
     return row;
 }
 
@@ -543,26 +543,27 @@ TEST(TestRunManagerController, TheListSortsByTheKindOfItsColumn)
     QAbstractItemModelTester modelTester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QAbstractItemModelTester proxyTester(&sorted, QAbstractItemModelTester::FailureReportingMode::Warning);
     TTestRuns rows {listRow(9), listRow(10), listRow(100), listRow(2)};
-    rows[0].Values[0] = QStringLiteral("INVALID");
-    rows[1].Values[1] = QStringLiteral("yes");
-    rows[2].Values[1] = QStringLiteral("yes");
-    rows[2].Values[15] = QStringLiteral("<settings/>");
+    rows[0].Values[trcModified] = QStringLiteral("INVALID");
+    rows[1].Values[trcSigned] = QStringLiteral("yes");
+    rows[2].Values[trcSigned] = QStringLiteral("yes");
+    rows[2].Values[trcSettings] = QStringLiteral("<settings/>");
     model.SetRows({}, rows);
-    sorted.sort(10, Qt::AscendingOrder);
+    sorted.sort(trcTestId, Qt::AscendingOrder);
     QStringList order;
     for (int row = 0; row < sorted.rowCount(); ++row)
-        order << sorted.index(row, 10).data().toString();
+        order << sorted.index(row, trcTestId).data().toString();
     EXPECT_EQ(order, QStringList({"2", "9", "10", "100"})); // as numbers, not as texts
-    EXPECT_EQ(model.index(0, 2).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Invalid));
     EXPECT_EQ(
-        model.index(1, 2).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::SignedWithoutSettings));
-    EXPECT_EQ(model.index(2, 2).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Normal));
-    EXPECT_EQ(model.CellText(7, 2), QString());
-    EXPECT_EQ(model.CellText(0, 16), QString());
+        model.index(0, trcTestName).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Invalid));
+    EXPECT_EQ(model.index(1, trcTestName).data(TTestRunListModel::RowStyleRole).toInt(),
+        int(TTestRunRowStyle::SignedWithoutSettings));
+    EXPECT_EQ(model.index(2, trcTestName).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Normal));
+    EXPECT_EQ(model.CellText(7, trcTestName), QString());
+    EXPECT_EQ(model.CellText(0, trcCount), QString());
 
-    sorted.SetColumnFilter(10, QStringLiteral("10"));
+    sorted.SetColumnFilter(trcTestId, QStringLiteral("10"));
     EXPECT_EQ(sorted.rowCount(), 2); // 10 and 100
-    sorted.SetColumnFilter(10, {});
+    sorted.SetColumnFilter(trcTestId, {});
     model.SetRows({}, {listRow(1)});
     EXPECT_EQ(sorted.rowCount(), 1);
 }
