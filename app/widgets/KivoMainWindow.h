@@ -305,7 +305,7 @@ private:
     int m_navigationContentWidth = 0; // the widest content the panel was fitted to
     TWorkflowTreeView* m_tree = nullptr;
     // The page the last accepted switch showed.
-    int m_shownPage = 0;
+    int m_shownPage = TPageIndex::Plate;
     std::unique_ptr<TTreeViewControl> m_treeControl;
     QTreeView* m_filterTree = nullptr;
     TContentFilterClick m_filterClick;

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/commands/TemplateButtons.h"
 #include "app/mainwindow/pages/PlatePage.h"
+#include "output/WorkingPageIndex.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,7 @@ QString TemplateButtonId(int index);
 
 // The page a template starts with, as the window shows it now.
 struct TTemplateStartPage {
-    int Page = 0;
+    int Page = TPageIndex::Plate;
     QString Caption;
     TPlateViewMode PlateMode = TPlateViewMode::Values; // of the microplate page
     bool WellScanMode = false;

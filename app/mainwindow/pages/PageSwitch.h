@@ -5,6 +5,7 @@
 #include "output/WorkingPageIndex.h"
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace kivo {
@@ -14,6 +15,7 @@ class TProcessChain;
 // The pages' captions by index; the active page is stored by its caption.
 inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve", "Spectrum",
     "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11", "Hidden Parameters"};
+static_assert(std::size(WorkingPageCaptions) == TPageIndex::Count);
 
 // What a page change depends on.
 struct TPageSwitchFacts {
