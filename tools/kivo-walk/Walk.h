@@ -8,6 +8,7 @@
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/pages/ParameterPages.h"
 #include "app/mainwindow/pages/TablePage.h"
 #include "app/mainwindow/testruns/MruList.h"
 #include "app/mainwindow/testruns/TestRunInfoTexts.h"
@@ -17,7 +18,10 @@
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
+#include "charts/widgets/CurveController.h"
+#include "charts/widgets/plot/Chart.h"
 #include "core/GlobalPaths.h"
+#include "core/users/UserManager.h"
 #include "core/widgets/GuiRegistry.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
@@ -41,12 +45,18 @@
 #include "tools/harness/TempDir.h"
 #include "tools/harness/XlsxReadBack.h"
 #include "views/table/TableViewController.h"
+#include "views/widgets/ProtocolLabelWidgets.h"
+#include "views/widgets/ProtocolTableWidgets.h"
+#include "views/widgets/ProtocolViewController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
@@ -65,6 +75,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace kivo::walk {
@@ -99,6 +110,12 @@ enum class StepKind {
     Template, // a template made of the current run, or one assigned to it
     Print, // the report printed to a PDF
     Merge, // two closed or open runs merged in the manager window
+    ManagerKey, // Delete, Insert, Enter or Escape pressed in the manager window's list
+    ManagerMenu, // an entry of the manager window's pop-up menu
+    TreeDelete, // Delete pressed on a node of the workflow tree
+    TreeMenu, // an entry of the workflow tree's pop-up menu
+    CloseReopen, // Close All answered Save All or Save None, then the same runs again
+    Comment, // text typed into the run's comment
     Count
 };
 
@@ -106,7 +123,8 @@ inline const char* KindName(StepKind kind)
 {
     static const char* names[] = {"open", "recent", "clickrun", "clicknode", "treekey", "close", "closeall",
         "mgrdelete", "page", "display", "newcalc", "changecalc", "deletecalc", "reset", "clear", "save", "sign", "csv",
-        "workbook", "user", "reopen", "dialog", "wizard", "layout", "template", "print", "merge"};
+        "workbook", "user", "reopen", "dialog", "wizard", "layout", "template", "print", "merge", "mgrkey", "mgrmenu",
+        "treedelete", "treemenu", "closereopen", "comment"};
     static_assert(std::size(names) == size_t(StepKind::Count));
     return names[int(kind)];
 }
@@ -153,9 +171,10 @@ inline std::vector<Step> DrawSteps(uint32_t seed, int count)
         {StepKind::TreeKey, 4}, {StepKind::CloseCurrent, 4}, {StepKind::CloseAll, 2}, {StepKind::ManagerDelete, 1},
         {StepKind::Page, 8}, {StepKind::Display, 6}, {StepKind::NewCalc, 8}, {StepKind::ChangeCalc, 4},
         {StepKind::DeleteCalc, 3}, {StepKind::Reset, 2}, {StepKind::Clear, 1}, {StepKind::Save, 3}, {StepKind::Sign, 1},
-        {StepKind::Csv, 4}, {StepKind::Workbook, 3}, {StepKind::ChangeUser, 1}, {StepKind::Reopen, 2},
+        {StepKind::Csv, 4}, {StepKind::Workbook, 3}, {StepKind::ChangeUser, 3}, {StepKind::Reopen, 2},
         {StepKind::Dialog, 2}, {StepKind::Wizard, 3}, {StepKind::Layout, 2}, {StepKind::Template, 2},
-        {StepKind::Print, 2}, {StepKind::Merge, 1}};
+        {StepKind::Print, 2}, {StepKind::Merge, 1}, {StepKind::ManagerKey, 3}, {StepKind::ManagerMenu, 3},
+        {StepKind::TreeDelete, 2}, {StepKind::TreeMenu, 3}, {StepKind::CloseReopen, 3}, {StepKind::Comment, 1}};
     int total = 0;
     for (const auto& w : weights)
         total += w.Weight;
@@ -184,6 +203,64 @@ inline const std::vector<int32_t>& WalkRuns()
     return runs;
 }
 
+// The commands of the dialog step; those of layouts change what an execute-only user may not change.
+inline const char* DialogCommand(uint32_t arg)
+{
+    static const char* commands[] = {TestRunCommand::Wizard, TestRunCommand::AssignLayout,
+        TestRunCommand::AssignTemplate, TestRunCommand::ChangeTestRunLayout, TestRunCommand::ResetLayout,
+        TestRunCommand::Print, TestRunCommand::PrintPages, TestRunCommand::ChangeFormatSettings, ShellCommand::Ranges,
+        ShellCommand::KivoSettings, ShellCommand::ColorSettings, ShellCommand::AxisSettings,
+        ShellCommand::CurveSettings, ShellCommand::NumberFormatSettings};
+    return commands[arg % std::size(commands)];
+}
+
+// The key a manager-window step presses in the list.
+inline Qt::Key ManagerKeyOf(uint32_t arg)
+{
+    static const Qt::Key keys[] = {Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Return, Qt::Key_Escape};
+    return keys[arg % std::size(keys)];
+}
+
+// The entry a manager-window step picks from the list's pop-up menu, by its name.
+inline const char* ManagerMenuEntryOf(uint32_t arg)
+{
+    static const char* entries[] = {"MOpen", "MCopy", "MDelete", "MExport", "MImport", "MMergeCycle", "MMergeChrom",
+        "MMergeSpectrum", ManagerCommand::SelectAll, ManagerCommand::ResetSettings, ManagerCommand::AssignLayout};
+    return entries[arg % std::size(entries)];
+}
+
+// Whether the step, as its number chooses, is a change an execute-only user is refused: it must leave every file
+// as it was. Steps that choose in the window what they do (the tree's menu) say so themselves.
+inline bool IsRefusedChange(const Step& step)
+{
+    switch (step.Kind) {
+    case StepKind::ManagerDelete:
+    case StepKind::Merge:
+    case StepKind::Reset:
+    case StepKind::Clear:
+    case StepKind::Save:
+    case StepKind::Layout:
+    case StepKind::Comment:
+    case StepKind::Reopen:
+        return true;
+    case StepKind::ManagerKey:
+        return ManagerKeyOf(step.Arg) == Qt::Key_Delete || ManagerKeyOf(step.Arg) == Qt::Key_Insert;
+    case StepKind::ManagerMenu: {
+        const QString entry = QString::fromLatin1(ManagerMenuEntryOf(step.Arg));
+        return !QStringList {
+            QStringLiteral("MOpen"), QStringLiteral("MExport"), QString::fromLatin1(ManagerCommand::SelectAll)}
+                    .contains(entry);
+    }
+    case StepKind::Dialog: {
+        const std::string_view command = DialogCommand(step.Arg);
+        return command == TestRunCommand::AssignLayout || command == TestRunCommand::ChangeTestRunLayout
+            || command == TestRunCommand::ResetLayout;
+    }
+    default:
+        return false;
+    }
+}
+
 // Answers each box with one of the buttons it offers, drawn from the step's number; password boxes go to the
 // installation's handler (cancelled unless a step queued an entry).
 class TWalkBoxes : public IMessageBoxHandler {
@@ -196,14 +273,20 @@ public:
     {
         ++Shown;
         Last = request.Text.left(200);
-        if (request.Kind != TBoxKind::MessageBox || request.PasswordButton > 0 || request.Verifier)
+        // Questions with buttons of their own captions too (Save All / Save None / Ask Each / Cancel).
+        const bool question = request.Kind == TBoxKind::MessageBox || request.Kind == TBoxKind::DefMessageBox;
+        if (!question || request.PasswordButton > 0 || request.Verifier)
             return m_passwords.Show(request);
         TMessageBoxAnswer answer;
         answer.PressedButton = request.Buttons.isEmpty() ? -1 : int(m_rng() % uint32_t(request.Buttons.size())) + 1;
+        // A step that answers a box itself: the button of that caption, when the box offers it.
+        if (const qsizetype forced = request.Buttons.indexOf(Forced.value(request.Caption)); forced >= 0)
+            answer.PressedButton = int(forced) + 1;
         return answer;
     }
     int Shown = 0;
     QString Last;
+    QHash<QString, QString> Forced; // box caption -> the caption of the button pressed
 
 private:
     IMessageBoxHandler& m_passwords;
@@ -286,6 +369,8 @@ struct TWalkFigures {
     int Boxes = 0;
     int Applied = 0; // layouts and templates applied, runs merged
     int ResultsCompared = 0; // exported results compared with the chain's values
+    int RunsCompared = 0; // runs opened again compared with what they showed or were saved as
+    int RefusedChecked = 0; // refused changes of an execute-only user whose files were compared
 };
 
 // The printer the walk prints through: a fake device, the page setup and the generator's flags kept, the PDFs in a
@@ -335,16 +420,30 @@ public:
             std::fflush(stdout);
             if (m_verbose)
                 std::fprintf(stderr, "step %zu %s\n", i, qPrintable(steps[i].Text()));
+            // A change an execute-only user is refused leaves every file as it was; the tree's menu says itself
+            // whether its entry is one.
+            const bool mayBeRefused
+                = IsExecuteOnly() && (IsRefusedChange(steps[i]) || steps[i].Kind == StepKind::TreeMenu);
+            const TFileSnapshot files = mayBeRefused ? SnapshotFiles() : TFileSnapshot {};
+            m_refused = mayBeRefused && IsRefusedChange(steps[i]);
             QString error = Do(steps[i]);
             // A dialog shown without its own event loop is cancelled like one with.
             QApplication::processEvents();
             CloseStrayModals();
             QApplication::processEvents();
+            if (error.isEmpty() && m_refused) {
+                ++Figures.RefusedChecked;
+                if (const QString changed = FileChanges(files, SnapshotFiles()); !changed.isEmpty())
+                    error = QStringLiteral("refused: a change refused to execute-only user %1 changed files: %2")
+                                .arg(GetUserManager()->GetUser()->Name, changed);
+            }
             if (error.isEmpty())
                 error = Check();
             // The runs on disk after the steps that write them.
-            static const StepKind writing[] = {StepKind::Save, StepKind::Sign, StepKind::Reset, StepKind::Clear,
-                StepKind::Reopen, StepKind::CloseCurrent, StepKind::CloseAll, StepKind::ManagerDelete};
+            static const StepKind writing[]
+                = {StepKind::Save, StepKind::Sign, StepKind::Reset, StepKind::Clear, StepKind::Reopen,
+                    StepKind::CloseCurrent, StepKind::CloseAll, StepKind::ManagerDelete, StepKind::ManagerKey,
+                    StepKind::ManagerMenu, StepKind::CloseReopen, StepKind::ChangeUser, StepKind::Merge};
             if (error.isEmpty()
                 && std::find(std::begin(writing), std::end(writing), steps[i].Kind) != std::end(writing))
                 error = CheckRunsOnDisk();
@@ -581,112 +680,106 @@ private:
 
     // ---- the steps
 
+    // One routine per group of steps; each answers nothing for a step not of its group.
     QString Do(const Step& step)
+    {
+        for (const auto group : {&TWalker::DoRunStep, &TWalker::DoManagerStep, &TWalker::DoViewStep,
+                 &TWalker::DoCalcStep, &TWalker::DoSettingsStep})
+            if (std::optional<QString> done = (this->*group)(step))
+                return *done;
+        return {};
+    }
+
+    // Opening, switching and closing runs.
+    std::optional<QString> DoRunStep(const Step& step)
     {
         const uint32_t arg = step.Arg;
         switch (step.Kind) {
         case StepKind::Open:
             return OpenFromManager(WalkRuns()[arg % WalkRuns().size()]);
-        case StepKind::Recent: {
-            const QList<QAction*> entries = W().form->CommandBars().Ribbon()->RecentRunActions();
-            QList<QAction*> usable;
-            for (QAction* action : entries)
-                if (action->isVisible() && action->isEnabled() && TMruList::TestRunNoOf(action->text()))
-                    usable << action;
-            if (usable.isEmpty())
-                return {};
-            QAction* entry = usable[int(arg % uint32_t(usable.size()))];
-            const int32_t run = *TMruList::TestRunNoOf(entry->text());
-            const int boxes = m_boxes->Shown;
-            entry->trigger();
-            QApplication::processEvents();
-            // A box may have refused it (a run gone, a signed run's question answered No).
-            if (m_deleted.contains(run) || !Chain() || m_boxes->Shown != boxes)
-                return {};
-            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
-                return QStringLiteral("recent: run %1 from the recent list did not become current").arg(run);
-            return {};
-        }
-        case StepKind::ClickRun: {
-            const std::vector<int32_t> open = OpenRuns();
-            if (open.empty())
-                return {};
-            const int32_t run = open[arg % open.size()];
-            int32_t chainId = -1;
-            if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
-                return {};
-            const int boxes = m_boxes->Shown;
-            // Switching may select the run's own last node instead of the run's: the current run is what counts.
-            const bool selected = W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId));
-            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000) && m_boxes->Shown == boxes)
-                return selected
-                    ? QStringLiteral("clickrun: a click on run %1 left run %2 current").arg(run).arg(CurrentRun())
-                    : QStringLiteral("clickrun: the node of run %1 could not be clicked").arg(run);
-            return {};
-        }
+        case StepKind::Recent:
+            return OpenRecent(arg);
+        case StepKind::ClickRun:
+            return ClickRun(arg);
         case StepKind::ClickNode: {
             if (!Chain())
-                return {};
-            TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
-            TWorkflowNode* top = tree.GetTestRunNode(Chain()->GetChainID());
-            const std::vector<TSelectableTreeNode*> nodes = tree.Descendants(top);
-            if (nodes.empty())
-                return {};
-            auto* node = static_cast<TWorkflowNode*>(nodes[arg % nodes.size()]);
+                return QString();
+            TWorkflowNode* node = SomeNode(arg);
+            if (!node)
+                return QString();
             const QString caption = node->Caption;
             if (!W().ClickNode(node))
                 return QStringLiteral("clicknode: the node \"%1\" could not be clicked").arg(caption);
-            return {};
+            return QString();
         }
         case StepKind::TreeKey: {
             TWorkflowTreeView* view = W().form->WorkflowTree();
             if (!view || !Chain())
-                return {};
+                return QString();
             view->setFocus();
             QTest::keyClick(view, arg % 2 ? Qt::Key_Down : Qt::Key_Up);
             QApplication::processEvents();
-            return {};
+            return QString();
         }
         case StepKind::CloseCurrent:
             W().Trigger(TestRunCommand::CloseTestRun);
-            return {};
+            return QString();
         case StepKind::CloseAll:
             W().Trigger(CalcCommand::CloseAll);
-            return {};
+            return QString();
+        case StepKind::CloseReopen:
+            return CloseAndReopen(arg);
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // The "Manage Test Runs" window: its buttons, keys and pop-up menu.
+    std::optional<QString> DoManagerStep(const Step& step)
+    {
+        const uint32_t arg = step.Arg;
+        switch (step.Kind) {
         case StepKind::ManagerDelete: {
             // Only the plain copies: the walk keeps its runs with values to compare.
             const int32_t run = arg % 2 ? 6 : 7;
             if (m_deleted.contains(run))
-                return {};
+                return QString();
             TTestRunManagerController* manager = ManagerWindow();
             if (!manager)
                 return QStringLiteral("mgrdelete: the manager window shows no runs");
             if (!SelectInManager(*manager, run))
-                return {};
+                return QString();
             manager->DeleteSelected();
             QApplication::processEvents();
             W().form->CloseManagerWindow();
-            if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0) {
-                ITestRunManager* runs = GetTestRunManager();
-                if (runs && !runs->GetTestRunRecord(run))
-                    m_deleted.insert(run);
-            }
-            return {};
+            NoteDeleted(run);
+            return QString();
         }
+        case StepKind::Merge:
+            return MergeInManager(arg);
+        case StepKind::ManagerKey:
+            return PressInManager(arg);
+        case StepKind::ManagerMenu:
+            return PickInManagerMenu(arg);
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // Pages, display modes and what leaves the program: exports and prints.
+    std::optional<QString> DoViewStep(const Step& step)
+    {
+        const uint32_t arg = step.Arg;
+        switch (step.Kind) {
         case StepKind::Page: {
             QTabWidget& tabs = *W().form->WorkingPages();
             std::vector<int> pages;
             for (int i = 0; i < tabs.count(); ++i)
                 if (tabs.isTabVisible(i) && tabs.isTabEnabled(i))
                     pages.push_back(i);
-            if (pages.empty())
-                return {};
-            // The tab bar, as the user clicks it.
-            QTabBar* bar = tabs.tabBar();
-            const int page = pages[arg % pages.size()];
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-            QApplication::processEvents();
-            return {};
+            if (!pages.empty())
+                ShowPage(pages[arg % pages.size()]);
+            return QString();
         }
         case StepKind::Display: {
             static const char* commands[] = {ShellCommand::ValueMode, ShellCommand::CurveMode, ShellCommand::ColorMode,
@@ -695,76 +788,87 @@ private:
                 ShellCommand::ReduceDot, ShellCommand::DefaultNumberFormat, CalcCommand::ViewOD, CalcCommand::ViewMOD,
                 CalcCommand::ViewTrans};
             TriggerIfEnabled(commands[arg % std::size(commands)]);
-            return {};
+            return QString();
         }
+        case StepKind::Csv:
+            return ExportCsv();
+        case StepKind::Workbook:
+            return ExportWorkbook();
+        case StepKind::Print:
+            return PrintToPdf(arg);
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // Calculations made, changed and deleted, also through the tree's keys and pop-up menu.
+    std::optional<QString> DoCalcStep(const Step& step)
+    {
+        const uint32_t arg = step.Arg;
+        switch (step.Kind) {
         case StepKind::NewCalc:
             return NewCalculation(arg);
         case StepKind::ChangeCalc:
             return ChangeCalculation(arg);
         case StepKind::DeleteCalc: {
             TEvaluationProcess* process = SomeCalculation(arg);
-            if (!process || !W().Click(process))
-                return {};
-            TriggerIfEnabled(TestRunCommand::DeleteNode);
-            return {};
+            if (process && W().Click(process))
+                TriggerIfEnabled(TestRunCommand::DeleteNode);
+            return QString();
         }
+        case StepKind::Wizard:
+            return RunWizard(arg);
+        case StepKind::TreeDelete:
+            return DeleteKeyInTree(arg);
+        case StepKind::TreeMenu:
+            return PickInTreeMenu(arg);
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // The run's settings, layouts, templates, the user and the dialogs.
+    std::optional<QString> DoSettingsStep(const Step& step)
+    {
+        const uint32_t arg = step.Arg;
+        switch (step.Kind) {
         case StepKind::Reset:
             TriggerIfEnabled(TestRunCommand::ResetTestRunSettings);
-            return {};
+            return QString();
         case StepKind::Clear:
             TriggerIfEnabled(TestRunCommand::ClearTestRunSettings);
-            return {};
+            return QString();
         case StepKind::Save:
             TriggerIfEnabled(TestRunCommand::SaveTestRunSettings);
-            return {};
-        case StepKind::Sign: {
-            if (!Chain())
-                return {};
-            W().program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
-            TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
-            return {};
-        }
-        case StepKind::Csv:
-            return ExportCsv();
-        case StepKind::Workbook:
-            return ExportWorkbook();
-        case StepKind::ChangeUser: {
-            W().program.Credentials.EnqueueCredentials(
-                QStringLiteral("Operator1"), QString::fromLatin1(test::StartedInstallation::Operator1Password));
-            TriggerIfEnabled(MainCommand::ChangeUser);
-            return {};
-        }
+            return QString();
+        case StepKind::Sign:
+            if (Chain()) {
+                W().program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
+                TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
+            }
+            return QString();
+        case StepKind::ChangeUser:
+            return ChangeUser(arg);
         case StepKind::Reopen:
             return Reopen();
-        case StepKind::Dialog: {
+        case StepKind::Dialog:
             // Their dialogs are modal: the watch cancels each once it shows.
-            static const char* commands[] = {TestRunCommand::Wizard, TestRunCommand::AssignLayout,
-                TestRunCommand::AssignTemplate, TestRunCommand::ChangeTestRunLayout, TestRunCommand::ResetLayout,
-                TestRunCommand::Print, TestRunCommand::PrintPages, TestRunCommand::ChangeFormatSettings,
-                ShellCommand::Ranges, ShellCommand::KivoSettings, ShellCommand::ColorSettings,
-                ShellCommand::AxisSettings, ShellCommand::CurveSettings, ShellCommand::NumberFormatSettings};
-            TriggerIfEnabled(commands[arg % std::size(commands)]);
+            TriggerIfEnabled(DialogCommand(arg));
             QApplication::processEvents();
             // The windows of these commands that are not modal are closed as the user closes them.
             CloseShown<TManageLayoutDialog>();
             CloseShown<TOpenOrSaveTemplateDialog>();
             CloseShown<TStdCurveWizardDialog>();
-            return {};
-        }
-        case StepKind::Wizard:
-            return RunWizard(arg);
+            return QString();
         case StepKind::Layout:
             return AssignLayout(arg);
         case StepKind::Template:
             return UseTemplate(arg);
-        case StepKind::Print:
-            return PrintToPdf(arg);
-        case StepKind::Merge:
-            return MergeInManager(arg);
-        case StepKind::Count:
-            break;
+        case StepKind::Comment:
+            return TypeComment(arg);
+        default:
+            return std::nullopt;
         }
-        return {};
     }
 
     QAction* EnabledAction(const char* id) const
@@ -971,21 +1075,39 @@ private:
     // header names the current run.
     QString PrintToPdf(uint32_t arg)
     {
+        const int32_t run = CurrentRun();
+        QString text;
+        QString error;
+        if (!RenderPrint(arg, text, error))
+            return {}; // nothing to print, or a box refused the print
+        if (!error.isEmpty())
+            return QStringLiteral("print: the PDF of run %1 was not written: %2").arg(run).arg(error);
+        ++Figures.ExportsChecked;
+        if (!m_prints->PdfToText.isEmpty() && !text.contains(QStringLiteral("Test run: %1 (").arg(run)))
+            return QStringLiteral("print: the PDF printed of run %1 names another run:\n%2")
+                .arg(run)
+                .arg(text.left(600));
+        return {};
+    }
+    // The kinds whose bits are set (microplate, table, protocol, signal curves, standard curves; the protocol when
+    // none of those is offered) printed through the Print command to a PDF; its text, when pdftotext is there, in
+    // `text`, what kept the PDF from being written in `error`. False when nothing was printed.
+    bool RenderPrint(uint32_t kindBits, QString& text, QString& error)
+    {
         QAction* action = Chain() ? EnabledAction(TestRunCommand::Print) : nullptr;
         if (!action)
-            return {};
-        const int32_t run = CurrentRun();
+            return false;
         const QString pdf = m_prints->Dir.FilePath(QStringLiteral("walk%1.pdf").arg(++m_prints->Count));
         bool rendered = false;
         bool offered = false;
-        QString error;
         test::ScopedScriptedPrintDialogs dialogs([&](test::ScriptedPrintDialog& dialog) {
             dialog.Script = [&](test::ScriptedPrintDialog& d) {
                 const TPrintObjSettings& kinds = *d.Args.Kinds;
                 d.Items.clear();
                 int bit = 0;
-                for (const int kind : {pkMicroplateView, pkTableView, pkProtocol, pkSignalCurves, pkStandardCurves})
-                    if ((arg >> bit++) % 2 && kinds[kind]->Available && kinds[kind]->Enabled)
+                for (const int kind : {pkMicroplateView, pkTableView, pkProtocol, pkSignalCurves, pkStandardCurves,
+                         pkStandardFitResults, pkEnzymeKineticResults, pkComment})
+                    if ((kindBits >> bit++) % 2 && kinds[kind]->Available && kinds[kind]->Enabled)
                         d.AddPrintObject(kinds[kind].get(), QString(), -1, -1, -1, -1, -1, nullptr);
                 if (d.EntryCount() == 0 && kinds[pkProtocol]->Available && kinds[pkProtocol]->Enabled)
                     d.AddPrintObject(kinds[pkProtocol].get(), QString(), -1, -1, -1, -1, -1, nullptr);
@@ -1007,18 +1129,12 @@ private:
         PrintGeneratorFlags() = m_prints->Flags;
         QApplication::processEvents();
         if (dialogs.Made == 0 || !offered)
-            return {}; // a box refused the print
-        if (!rendered)
-            return QStringLiteral("print: the PDF of run %1 was not written: %2").arg(run).arg(error);
-        ++Figures.ExportsChecked;
-        if (m_prints->PdfToText.isEmpty())
-            return {};
-        const QString text = test::RunTool(m_prints->PdfToText, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-        if (!text.contains(QStringLiteral("Test run: %1 (").arg(run)))
-            return QStringLiteral("print: the PDF printed of run %1 names another run:\n%2")
-                .arg(run)
-                .arg(text.left(600));
-        return {};
+            return false;
+        if (!rendered && error.isEmpty())
+            error = QStringLiteral("not rendered");
+        if (rendered && !m_prints->PdfToText.isEmpty())
+            text = test::RunTool(m_prints->PdfToText, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        return true;
     }
 
     // Two of the runs merged in the manager window (closing those open), their kind's button clicked.
@@ -1530,13 +1646,18 @@ private:
             if (!node->NodeProcess || node->NodeProcess == W().Raw() || !node->DataList()
                 || node->DataList()->Temperature)
                 continue;
-            QString path = node->Caption;
-            for (TWorkflowNode* up = node->ParentNode(); up; up = up->ParentNode())
-                path = up->Caption + QLatin1Char('/') + path;
             if (QHash<QString, double> values = EndPointValues(*node); !values.isEmpty())
-                results.emplace(path, std::move(values));
+                results.emplace(NodePath(*node), std::move(values));
         }
         return results;
+    }
+    // The node's path of captions from its run's node.
+    static QString NodePath(TWorkflowNode& node)
+    {
+        QString path = node.Caption;
+        for (TWorkflowNode* up = node.ParentNode(); up; up = up->ParentNode())
+            path = up->Caption + QLatin1Char('/') + path;
+        return path;
     }
     QStringList ProcessCaptions() const
     {
@@ -1546,7 +1667,598 @@ private:
         return captions;
     }
 
+    // ---- runs opened, switched and deleted
+
+    QString OpenRecent(uint32_t arg)
+    {
+        const QList<QAction*> entries = W().form->CommandBars().Ribbon()->RecentRunActions();
+        QList<QAction*> usable;
+        for (QAction* action : entries)
+            if (action->isVisible() && action->isEnabled() && TMruList::TestRunNoOf(action->text()))
+                usable << action;
+        if (usable.isEmpty())
+            return {};
+        QAction* entry = usable[int(arg % uint32_t(usable.size()))];
+        const int32_t run = *TMruList::TestRunNoOf(entry->text());
+        const int boxes = m_boxes->Shown;
+        entry->trigger();
+        QApplication::processEvents();
+        // A box may have refused it (a run gone, a signed run's question answered No).
+        if (m_deleted.contains(run) || !Chain() || m_boxes->Shown != boxes)
+            return {};
+        if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
+            return QStringLiteral("recent: run %1 from the recent list did not become current").arg(run);
+        return {};
+    }
+
+    QString ClickRun(uint32_t arg)
+    {
+        const std::vector<int32_t> open = OpenRuns();
+        if (open.empty())
+            return {};
+        const int32_t run = open[arg % open.size()];
+        int32_t chainId = -1;
+        if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
+            return {};
+        const int boxes = m_boxes->Shown;
+        // Switching may select the run's own last node instead of the run's: the current run is what counts.
+        const bool selected = W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId));
+        if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000) && m_boxes->Shown == boxes)
+            return selected
+                ? QStringLiteral("clickrun: a click on run %1 left run %2 current").arg(run).arg(CurrentRun())
+                : QStringLiteral("clickrun: the node of run %1 could not be clicked").arg(run);
+        return {};
+    }
+
+    // A node of the current run; nil without one.
+    TWorkflowNode* SomeNode(uint32_t arg) const
+    {
+        if (!Chain())
+            return nullptr;
+        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+        const std::vector<TSelectableTreeNode*> nodes = tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()));
+        return nodes.empty() ? nullptr : static_cast<TWorkflowNode*>(nodes[arg % nodes.size()]);
+    }
+
+    // A run the manager window deleted is no longer compared; one still open was refused.
+    void NoteDeleted(int32_t run)
+    {
+        if (W().form->Controller().Lifecycle().FindOpenChain(run) >= 0)
+            return;
+        ITestRunManager* runs = GetTestRunManager();
+        if (runs && !runs->GetTestRunRecord(run))
+            m_deleted.insert(run);
+    }
+
+    static bool IsExecuteOnly()
+    {
+        IUserManager* users = GetUserManager();
+        return users && users->GetUser()->IsExecuteOnly();
+    }
+
+    // Change User: a user with full rights or the execute-only Guest1 logs in; the runs open are closed first, as
+    // the boxes answer.
+    QString ChangeUser(uint32_t arg)
+    {
+        const bool guest = arg % 2 == 0;
+        if (guest)
+            W().program.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
+        else
+            W().program.Credentials.EnqueueCredentials(
+                QStringLiteral("Operator1"), QString::fromLatin1(test::StartedInstallation::Operator1Password));
+        const bool hadRuns = !OpenRuns().empty();
+        if (!TriggerIfEnabled(MainCommand::ChangeUser))
+            return {};
+        const TUser* user = GetUserManager()->GetUser();
+        // A Cancel on the question to close the runs keeps the user; else the login decides.
+        if (hadRuns && !OpenRuns().empty())
+            return {};
+        const QString expected = guest ? QStringLiteral("Guest1") : QStringLiteral("Operator1");
+        if (user->Name != expected || user->IsExecuteOnly() != guest)
+            return QStringLiteral("user: after logging in as %1 the user is %2 (%3)")
+                .arg(expected, user->Name,
+                    user->IsExecuteOnly() ? QStringLiteral("execute only") : QStringLiteral("full rights"));
+        return {};
+    }
+
+    // ---- the manager window's keys and pop-up menu
+
+    // A key pressed in the manager window's list on one run's row, as the user presses it. Delete only on the
+    // plain copies, as the delete step.
+    QString PressInManager(uint32_t arg)
+    {
+        const Qt::Key key = ManagerKeyOf(arg);
+        const int32_t run = key == Qt::Key_Delete ? ((arg / 4) % 2 ? 6 : 7) : WalkRuns()[(arg / 4) % WalkRuns().size()];
+        if (m_deleted.contains(run))
+            return {};
+        TTestRunManagerController* manager = ManagerWindow();
+        TOpenTestWindow* form = W().form->ManagerWindow();
+        if (!manager || !form)
+            return QStringLiteral("mgrkey: the manager window shows no runs");
+        if (!SelectInManager(*manager, run))
+            return {};
+        const int boxes = m_boxes->Shown;
+        form->Grid()->setFocus();
+        QTest::keyClick(form->Grid(), key);
+        QApplication::processEvents();
+        if (key == Qt::Key_Delete) {
+            W().form->CloseManagerWindow();
+            NoteDeleted(run);
+        }
+        if (key == Qt::Key_Return)
+            return AfterOpening(QStringLiteral("mgrkey"), run, boxes);
+        return {};
+    }
+    // A run Enter or the menu opened is current, unless a box answered for it.
+    QString AfterOpening(const QString& what, int32_t run, int boxes)
+    {
+        if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0 || m_boxes->Shown != boxes)
+            return {};
+        ++Figures.RunsOpened;
+        if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
+            return QStringLiteral("%1: run %2 opened but run %3 is current").arg(what).arg(run).arg(CurrentRun());
+        return {};
+    }
+
+    // The pop-up menu a right-click at the point of the widget's viewport shows; nil when none shows.
+    QMenu* RightClick(QAbstractScrollArea& view, const QPoint& at)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    // The menu's entry clicked as the user clicks it (a disabled one does nothing), else the menu closed.
+    void ClickEntry(QMenu& menu, QAction* entry)
+    {
+        m_driving = false;
+        if (!entry) {
+            menu.close();
+            return;
+        }
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(entry).center());
+        QApplication::processEvents();
+        if (menu.isVisible())
+            menu.close();
+    }
+
+    // An entry of the manager window's pop-up menu on a run's row (two runs for a merge, a plain copy for Delete).
+    QString PickInManagerMenu(uint32_t arg)
+    {
+        const QString name = QString::fromLatin1(ManagerMenuEntryOf(arg));
+        static const std::pair<int32_t, int32_t> pairs[] = {{2, 10}, {1, 11}, {6, 7}};
+        const bool merge = name.startsWith(QLatin1String("MMerge"));
+        const auto [a, b] = merge ? pairs[(arg / 16) % std::size(pairs)] : std::pair<int32_t, int32_t> {0, 0};
+        const int32_t run = merge              ? a
+            : name == QLatin1String("MDelete") ? ((arg / 16) % 2 ? 6 : 7)
+                                               : WalkRuns()[(arg / 16) % WalkRuns().size()];
+        if (m_deleted.contains(run) || (merge && m_deleted.contains(b)))
+            return {};
+        TTestRunManagerController* manager = ManagerWindow();
+        TOpenTestWindow* form = W().form->ManagerWindow();
+        if (!manager || !form)
+            return QStringLiteral("mgrmenu: the manager window shows no runs");
+        if (!SelectInManager(*manager, run))
+            return {};
+        if (merge) {
+            const int rowB = manager->Model().RowOfTestRun(b);
+            if (rowB < 0)
+                return {};
+            form->SelectRows({manager->Model().RowOfTestRun(a), rowB});
+            QApplication::processEvents();
+        }
+        QTableView* grid = form->Grid();
+        const QModelIndex index = grid->currentIndex().isValid() ? grid->currentIndex() : grid->model()->index(0, 0);
+        m_driving = true;
+        QMenu* menu = RightClick(*grid, grid->visualRect(index).center());
+        if (!menu) {
+            m_driving = false;
+            return QStringLiteral("mgrmenu: a right-click on the list shows no menu");
+        }
+        const int boxes = m_boxes->Shown;
+        ClickEntry(*menu, menu->findChild<QAction*>(name));
+        if (name == QLatin1String("MDelete")) {
+            W().form->CloseManagerWindow();
+            NoteDeleted(run);
+        }
+        if (merge) {
+            W().form->CloseManagerWindow();
+            QApplication::processEvents();
+            NoteMerged(a, b);
+        }
+        if (name == QLatin1String("MOpen"))
+            return AfterOpening(QStringLiteral("mgrmenu"), run, boxes);
+        return {};
+    }
+    void NoteMerged(int32_t target, int32_t source)
+    {
+        ITestRunManager* runs = GetTestRunManager();
+        if (runs && !runs->GetTestRunRecord(source)) {
+            m_deleted.insert(source);
+            // The target holds other data now: mapped anew when next compared.
+            m_dumps.remove(target);
+            ++Figures.Applied;
+        }
+    }
+
+    // ---- the workflow tree's key and pop-up menu
+
+    // A calculation's node selected, then Delete pressed in the tree.
+    QString DeleteKeyInTree(uint32_t arg)
+    {
+        TEvaluationProcess* process = SomeCalculation(arg);
+        TWorkflowTreeView* view = W().form->WorkflowTree();
+        if (!process || !view || !W().CloseDialog() || !W().Click(process))
+            return {};
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+        QApplication::processEvents();
+        return {};
+    }
+
+    // A node right-clicked in the tree and an entry of its menu picked; a calculation dialog it shows gets its
+    // Apply and Cancel.
+    QString PickInTreeMenu(uint32_t arg)
+    {
+        TWorkflowNode* node = SomeNode(arg);
+        TWorkflowTreeView* view = W().form->WorkflowTree();
+        if (!node || !view || !W().CloseDialog() || !W().ClickNode(node))
+            return {};
+        const QModelIndex index = test::WorkflowTreeIndexOf(view, node);
+        if (!index.isValid())
+            return {};
+        m_driving = true;
+        QMenu* menu = RightClick(*view, QPoint(view->TextLeft(index) + 4, view->visualRect(index).center().y()));
+        if (!menu) {
+            m_driving = false;
+            return QStringLiteral("treemenu: a right-click on the node \"%1\" shows no menu").arg(node->Caption);
+        }
+        QList<QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action;
+        QAction* entry = entries.isEmpty() ? nullptr : entries[int((arg / 64) % uint32_t(entries.size()))];
+        // The entry's command: a refused change for an execute-only user when it saves, resets or clears.
+        for (const TShownPopupItem& shown :
+            ShownPopupItems(MainCommandLayout().WorkflowPopup, W().form->Controller().Commands()))
+            if (entry && shown.Item.Caption == entry->text())
+                m_refused = IsExecuteOnly()
+                    && QStringList {QString::fromLatin1(TestRunCommand::SaveTestRunSettings),
+                        QString::fromLatin1(TestRunCommand::ResetTestRunSettings),
+                        QString::fromLatin1(TestRunCommand::ClearTestRunSettings)}
+                           .contains(shown.Item.Runs);
+        ClickEntry(*menu, entry);
+        if (W().Dialog() && W().Dialog()->isVisible()) {
+            m_driving = true;
+            ApplyAndClose(arg);
+        }
+        CloseShown<TOpenOrSaveTemplateDialog>();
+        return {};
+    }
+
+    // Text typed into the run's comment on the protocol page, when the page shows.
+    QString TypeComment(uint32_t arg)
+    {
+        QTabWidget& tabs = *W().form->WorkingPages();
+        if (!Chain() || !tabs.isTabVisible(TPageIndex::Protocol) || !tabs.isTabEnabled(TPageIndex::Protocol))
+            return {};
+        ShowPage(TPageIndex::Protocol);
+        auto* page = dynamic_cast<TViewController*>(&W().form->ParameterPages().Protocol());
+        TParameterMemo* memo = nullptr;
+        for (TParamTable* table : page ? page->Tables() : std::vector<TParamTable*> {})
+            if (auto* comment = dynamic_cast<TCommTable*>(table); comment && comment->List)
+                memo = dynamic_cast<TParameterMemo*>(comment->List->Item(0));
+        if (!memo || !memo->Memo()->isVisible())
+            return {};
+        const QString before = Chain()->Comment();
+        MainWindowOnRun::Activate(W().form.get());
+        memo->Memo()->setFocus();
+        memo->Memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo->Memo(), QStringLiteral(" walk %1").arg(arg % 100));
+        QApplication::processEvents();
+        if (IsExecuteOnly() && Chain() && Chain()->Comment() != before)
+            return QStringLiteral("comment: an execute-only user changed the comment of run %1").arg(CurrentRun());
+        return {};
+    }
+
+    void ShowPage(int page)
+    {
+        QTabBar* bar = W().form->WorkingPages()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QApplication::processEvents();
+    }
+
+    // ---- Close All answered Save All or Save None, the runs opened again
+
+    // What a chart page shows of the run: its first value axis and its curves.
+    struct TChartShown {
+        bool Shown = false;
+        bool Visible = false;
+        bool Automatic = false;
+        double Minimum = 0;
+        double Maximum = 0;
+        int Curves = -1;
+    };
+    // What a run shows: its calculations and their results, its standard-curve and signal charts, the lists checked
+    // for the signal page, and the text of its protocol's print.
+    struct TRunShown {
+        QStringList Calculations;
+        std::map<QString, QHash<QString, double>> Results;
+        TChartShown Standards;
+        TChartShown Signal;
+        QStringList Checked;
+        QString Print;
+    };
+    struct TSavedRun {
+        TRunShown Shown;
+        QString Stored; // the settings document it was shown from
+    };
+
+    TChartShown ChartShown(int page)
+    {
+        TChartShown shown;
+        QTabWidget& tabs = *W().form->WorkingPages();
+        if (!tabs.isTabVisible(page) || !tabs.isTabEnabled(page))
+            return shown;
+        ShowPage(page);
+        auto* chart = dynamic_cast<TCurveController*>(W().form->PageChart(page));
+        if (!chart || chart->Axes.empty() || !chart->Axes.front()->Axis)
+            return shown;
+        TChartAxis* axis = chart->Axes.front()->Axis;
+        shown.Shown = true;
+        shown.Visible = axis->Visible();
+        shown.Automatic = axis->Scale().Automatic;
+        axis->GetRange(shown.Minimum, shown.Maximum);
+        shown.Curves = int(chart->GetChart()->SeriesList().size());
+        return shown;
+    }
+
+    // The print kinds that show what the run's settings make of it, not what the window shows at the moment (the
+    // plate and the table of the node selected): the protocol, the signal and standard curves, the fit and enzyme
+    // results, the comment. Tables print as pictures: their text is not compared.
+    static constexpr uint32_t kStablePrintKinds = 0xFC;
+    TRunShown ReadShown()
+    {
+        TRunShown shown;
+        shown.Calculations = ProcessCaptions();
+        shown.Results = Results();
+        shown.Standards = ChartShown(TPageIndex::Standards);
+        shown.Signal = ChartShown(TPageIndex::Signal);
+        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID())))
+            if (auto* node = static_cast<TWorkflowNode*>(child); node->Checkable && node->Checked)
+                shown.Checked << NodePath(*node);
+        QString error;
+        if (!m_prints->PdfToText.isEmpty() && RenderPrint(kStablePrintKinds, shown.Print, error) && !error.isEmpty())
+            shown.Print = error;
+        // What the time of printing and the user who prints write into the print is no part of the run.
+        static const QRegularExpression clock(
+            QStringLiteral("\\d{1,2}:\\d{2}|\\d{4}-\\d{2}-\\d{2}|\\d{1,2}[./]\\d{1,2}[./]\\d{2,4}|User: "));
+        // An axis's labels may be spaced anew for the chart's size: lines of numbers only are left out.
+        static const QRegularExpression numbers(QStringLiteral("^[0-9.E+ -]*$"));
+        QStringList lines = shown.Print.split(QLatin1Char('\n'));
+        lines.removeIf([](const QString& line) {
+            return clock.match(line).hasMatch() || numbers.match(line.trimmed()).hasMatch();
+        });
+        shown.Print = lines.join(QLatin1Char('\n'));
+        return shown;
+    }
+
+    static QStringList ChartDifferences(const QString& name, const TChartShown& was, const TChartShown& now)
+    {
+        QStringList differences;
+        if (was.Shown != now.Shown) {
+            differences << QStringLiteral("%1 chart %2").arg(name, now.Shown ? "shows now" : "no longer shows");
+            return differences;
+        }
+        if (!was.Shown)
+            return differences;
+        if (was.Visible != now.Visible || was.Automatic != now.Automatic)
+            differences << QStringLiteral("%1 axis visible %2 -> %3, automatic %4 -> %5")
+                               .arg(name)
+                               .arg(was.Visible)
+                               .arg(now.Visible)
+                               .arg(was.Automatic)
+                               .arg(now.Automatic);
+        const double tolerance = 1e-9 * std::max({1.0, std::abs(was.Minimum), std::abs(was.Maximum)});
+        if (std::abs(was.Minimum - now.Minimum) > tolerance || std::abs(was.Maximum - now.Maximum) > tolerance)
+            differences << QStringLiteral("%1 axis range %2..%3 -> %4..%5")
+                               .arg(name)
+                               .arg(was.Minimum)
+                               .arg(was.Maximum)
+                               .arg(now.Minimum)
+                               .arg(now.Maximum);
+        if (was.Curves != now.Curves)
+            differences << QStringLiteral("%1 curves %2 -> %3").arg(name).arg(was.Curves).arg(now.Curves);
+        return differences;
+    }
+
+    static QStringList ShownDifferences(const TRunShown& was, const TRunShown& now)
+    {
+        QStringList differences;
+        if (was.Calculations != now.Calculations)
+            differences << QStringLiteral("calculations %1 -> %2")
+                               .arg(was.Calculations.join(QStringLiteral(" | ")), now.Calculations.join(" | "));
+        for (const auto& [caption, values] : was.Results) {
+            const auto it = now.Results.find(caption);
+            for (auto v = values.begin(); it != now.Results.end() && v != values.end(); ++v)
+                if (it->second.contains(v.key())
+                    && std::abs(it->second[v.key()] - v.value()) > 1e-9 * std::max(1.0, std::abs(v.value()))) {
+                    differences << QStringLiteral("%1 of well %2: %3 -> %4")
+                                       .arg(caption, v.key())
+                                       .arg(v.value(), 0, 'g', 10)
+                                       .arg(it->second[v.key()], 0, 'g', 10);
+                    break;
+                }
+        }
+        differences << ChartDifferences(QStringLiteral("standard-curve"), was.Standards, now.Standards);
+        differences << ChartDifferences(QStringLiteral("signal"), was.Signal, now.Signal);
+        if (was.Checked != now.Checked)
+            differences << QStringLiteral("checked lists %1 -> %2")
+                               .arg(was.Checked.join(QStringLiteral(" | ")), now.Checked.join(" | "));
+        if (was.Print != now.Print) {
+            const QStringList a = was.Print.split(QLatin1Char('\n'));
+            const QStringList b = now.Print.split(QLatin1Char('\n'));
+            qsizetype line = 0;
+            while (line < a.size() && line < b.size() && a[line] == b[line])
+                ++line;
+            differences
+                << QStringLiteral("print line %1: \"%2\" -> \"%3\"").arg(line + 1).arg(a.value(line), b.value(line));
+        }
+        return differences;
+    }
+
+    static QString StoredText(int32_t run)
+    {
+        IKivoFormSettings* settings = GetKivoFormSettings();
+        const std::optional<QStringList> lines
+            = settings ? settings->GetTestRunSettingsText(QString::number(run)) : std::nullopt;
+        return lines ? lines->join(QLatin1Char('\n')) : QString();
+    }
+
+    // Close All answered Save All (even numbers) or Save None with two to four runs open, then the same runs opened
+    // again: after Save All each shows what it showed; after Save None, or a Save All an execute-only user may not
+    // make, the stored settings are those of before and a run comes back as it was last saved.
+    QString CloseAndReopen(uint32_t arg)
+    {
+        const std::vector<int32_t> open = OpenRuns();
+        const int32_t current = CurrentRun();
+        if (open.size() < 2 || open.size() > 4 || current < 0)
+            return {};
+        const bool saveAll = arg % 2 == 0;
+        const bool limited = IsExecuteOnly();
+        const bool saves = saveAll && !limited;
+        std::vector<int32_t> order;
+        for (const int32_t run : open)
+            if (run != current)
+                order.push_back(run);
+        order.push_back(current); // the current run last, as the user left it
+        std::map<int32_t, TRunShown> shown;
+        std::map<int32_t, QString> stored;
+        for (const int32_t run : order) {
+            if (!SwitchTo(run))
+                return {};
+            shown[run] = ReadShown();
+            stored[run] = StoredText(run);
+        }
+        const TFileSnapshot files = limited ? SnapshotFiles() : TFileSnapshot {};
+        const QString answer = saveAll ? QStringLiteral("Save All") : QStringLiteral("Save None");
+        m_boxes->Forced.insert(QStringLiteral("Close All Testruns"), answer);
+        const bool triggered = TriggerIfEnabled(CalcCommand::CloseAll);
+        m_boxes->Forced.clear();
+        if (!triggered)
+            return {};
+        if (!OpenRuns().empty())
+            return QStringLiteral("closereopen: Close All answered %1 left runs open").arg(answer);
+        if (limited)
+            if (QString changed = FileChanges(files, SnapshotFiles()); !changed.isEmpty())
+                return QStringLiteral("refused: Close All > %1 by an execute-only user changed files: %2")
+                    .arg(answer, changed);
+        for (const int32_t run : order)
+            if (!saves && StoredText(run) != stored[run])
+                return QStringLiteral("closereopen: Close All > %1 changed the stored settings of run %2")
+                    .arg(answer)
+                    .arg(run);
+        return ReopenAndCompare(order, answer, saves, shown, stored);
+    }
+
+    QString ReopenAndCompare(const std::vector<int32_t>& order, const QString& answer, bool saves,
+        const std::map<int32_t, TRunShown>& shown, const std::map<int32_t, QString>& stored)
+    {
+        std::vector<int32_t> reopened;
+        for (const int32_t run : order) {
+            if (QString error = OpenFromManager(run); !error.isEmpty())
+                return error;
+            if (CurrentRun() == run)
+                reopened.push_back(run);
+        }
+        for (const int32_t run : reopened) {
+            if (!SwitchTo(run))
+                continue;
+            const TRunShown now = ReadShown();
+            const auto last = m_lastSaved.find(run);
+            const TRunShown* expected = saves                                        ? &shown.at(run)
+                : last != m_lastSaved.end() && last->second.Stored == stored.at(run) ? &last->second.Shown
+                                                                                     : nullptr;
+            if (expected && m_verbose)
+                std::fprintf(stderr,
+                    "  run %d compared: %lld calculations, standard curves %d, signal curves %d, %lld "
+                    "lists checked, %lld lines printed\n",
+                    run, qsizetype(now.Calculations.size()), now.Standards.Curves, now.Signal.Curves,
+                    qsizetype(now.Checked.size()), qsizetype(now.Print.count(QLatin1Char('\n'))));
+            if (expected) {
+                ++Figures.RunsCompared;
+                if (const QStringList differences = ShownDifferences(*expected, now); !differences.isEmpty())
+                    return QStringLiteral("closereopen: run %1 after Close All > %2 shows %3 what it %4:\n  %5")
+                        .arg(run)
+                        .arg(answer, saves ? QStringLiteral("not") : QStringLiteral("other than"),
+                            saves ? QStringLiteral("showed") : QStringLiteral("was last saved as"),
+                            differences.join(QStringLiteral("\n  ")));
+            }
+            m_lastSaved[run] = {now, StoredText(run)};
+        }
+        return {};
+    }
+
+    // ---- the files an execute-only user's refused change must leave alone
+
+    // A file as the snapshot saw it: its size and content hash, and the text of a small settings file, so that a
+    // finding names the first line that changed.
+    struct TFileSeen {
+        QByteArray Digest;
+        QByteArray Text;
+    };
+    using TFileSnapshot = std::map<QString, TFileSeen>; // by path below the installation
+    TFileSnapshot SnapshotFiles() const
+    {
+        TFileSnapshot files;
+        const QDir root(W().program.Root());
+        QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // The user's own window places and program options are the user's to change, whatever the rights.
+            if (path.endsWith(QLatin1String("/WinUserProp.xml")) || path.endsWith(QLatin1String("/ZEPUserProp.xml")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray content = file.readAll();
+            TFileSeen& seen = files[root.relativeFilePath(path)];
+            seen.Digest = QByteArray::number(content.size()) + ' '
+                + QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+            if (content.size() < (1 << 18) && !path.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+                seen.Text = content;
+        }
+        return files;
+    }
+    static QString FileChanges(const TFileSnapshot& before, const TFileSnapshot& after)
+    {
+        QStringList changes;
+        for (const auto& [path, seen] : before) {
+            const auto it = after.find(path);
+            if (it == after.end()) {
+                changes << path + QStringLiteral(" removed");
+            } else if (it->second.Digest != seen.Digest) {
+                const QByteArray& a = seen.Text;
+                const QByteArray& b = it->second.Text;
+                qsizetype at = 0;
+                while (at < a.size() && at < b.size() && a[at] == b[at])
+                    ++at;
+                const qsizetype from = std::max<qsizetype>(0, at - 120);
+                changes << path
+                        + QStringLiteral(" changed (at %1: \"%2\" -> \"%3\")")
+                              .arg(at)
+                              .arg(QString::fromUtf8(a.mid(from, 200)), QString::fromUtf8(b.mid(from, 200)));
+            }
+        }
+        for (const auto& [path, seen] : after)
+            if (!before.contains(path))
+                changes << path + QStringLiteral(" added");
+        return changes.mid(0, 6).join(QStringLiteral(", "));
+    }
+
     QString m_dumpProgram;
+    bool m_refused = false; // the step made a change an execute-only user is refused
+    std::map<int32_t, TSavedRun> m_lastSaved;
     bool m_verbose = false;
     MainWindowOnRun* m_w = nullptr;
     TWalkBoxes* m_boxes = nullptr;

@@ -43,8 +43,8 @@ int Replay(const QString& text, bool verbose)
         failure = QStringLiteral("helper: %1")
                       .arg(QString::fromStdString(helpers.GetTestPartResult(failedBefore).message()));
     const TWalkFigures& f = walker.Figures;
-    std::printf("FIGURES %d %d %d %d %d %d %d %d %d\n", f.Steps, f.RunsOpened, f.ExportsChecked, f.ValuesCompared,
-        f.CalculationsMade, f.DialogsClosed, f.Boxes, f.Applied, f.ResultsCompared);
+    std::printf("FIGURES %d %d %d %d %d %d %d %d %d %d %d\n", f.Steps, f.RunsOpened, f.ExportsChecked, f.ValuesCompared,
+        f.CalculationsMade, f.DialogsClosed, f.Boxes, f.Applied, f.ResultsCompared, f.RunsCompared, f.RefusedChecked);
     std::fflush(stdout);
     if (failure.isEmpty())
         return 0;
@@ -82,11 +82,11 @@ Outcome Walk(const std::vector<Step>& steps, int timeoutSeconds)
     for (auto it = begun.globalMatch(out); it.hasNext();)
         outcome.LastStep = it.next().captured(1).toInt();
     static const QRegularExpression figures(
-        QStringLiteral("FIGURES (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+)"));
+        QStringLiteral("FIGURES (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+)"));
     if (const auto m = figures.match(out); m.hasMatch())
         outcome.Figures = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
             m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8).toInt(),
-            m.captured(9).toInt()};
+            m.captured(9).toInt(), m.captured(10).toInt(), m.captured(11).toInt()};
     const bool sanitizer = err.contains(QLatin1String("ERROR: AddressSanitizer"))
         || err.contains(QLatin1String("ERROR: LeakSanitizer")) || err.contains(QLatin1String("runtime error:"));
     const qsizetype at = err.indexOf(QLatin1String("WALK-FAILURE "));
@@ -217,6 +217,8 @@ int main(int argc, char** argv)
         total.Boxes += o.Figures.Boxes;
         total.Applied += o.Figures.Applied;
         total.ResultsCompared += o.Figures.ResultsCompared;
+        total.RunsCompared += o.Figures.RunsCompared;
+        total.RefusedChecked += o.Figures.RefusedChecked;
         std::printf("seed %u: %d steps, %s\n", seed, o.Figures.Steps, o.Failed ? "FAILED" : "ok");
         std::fflush(stdout);
         if (!o.Failed)
@@ -240,11 +242,13 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    std::printf("walked %d seeds, %d steps, %d runs opened, %d exports checked (%d values, %d results against the "
-                "chain), %d calculations made, "
-                "%d dialogs cancelled, %d boxes answered, %d layouts/templates applied or runs merged, %d findings, "
-                "%lld s\n",
+    std::printf(
+        "walked %d seeds, %d steps, %d runs opened, %d exports checked (%d values, %d results against the "
+        "chain), %d calculations made, "
+        "%d dialogs cancelled, %d boxes answered, %d layouts/templates applied or runs merged, %d runs compared "
+        "after Close All and reopening, %d refused changes checked against the files, %d findings, %lld s\n",
         walks, total.Steps, total.RunsOpened, total.ExportsChecked, total.ValuesCompared, total.ResultsCompared,
-        total.CalculationsMade, total.DialogsClosed, total.Boxes, total.Applied, findings, clock.elapsed() / 1000);
+        total.CalculationsMade, total.DialogsClosed, total.Boxes, total.Applied, total.RunsCompared,
+        total.RefusedChecked, findings, clock.elapsed() / 1000);
     return findings ? 1 : 0;
 }
