@@ -21,6 +21,7 @@
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/GlobalPaths.h"
+#include "core/users/Credentials.h"
 #include "core/users/UserManager.h"
 #include "core/widgets/GuiRegistry.h"
 #include "data/DataSet.h"
@@ -74,6 +75,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <optional>
 #include <random>
@@ -294,6 +296,29 @@ private:
     std::mt19937 m_rng;
 };
 
+// The credentials the login and signature dialogs get: those the current step queued, none left over from an
+// earlier step that never asked for them (a sign command greyed, a Change User cancelled); else the dialog is
+// cancelled.
+class TWalkCredentials : public ICredentialsHandler {
+public:
+    void Enqueue(const QString& user, const QString& password) { m_queue.push_back({user, password}); }
+    void Clear() { m_queue.clear(); }
+    bool AskCredentials(const TCredentialsRequest&, QString& user, TPassword& password) override
+    {
+        if (m_queue.empty())
+            return false;
+        auto [name, secret] = m_queue.front();
+        m_queue.pop_front();
+        user = name;
+        password.Take(secret);
+        return true;
+    }
+
+private:
+    std::deque<std::pair<QString, QString>> m_queue;
+    TScopedInstall<ICredentialsHandler> m_install {CredentialsHandlerInstance(), this};
+};
+
 // What kivo-dump maps of a run: its test name and the first cycle's values of its first data item by well.
 struct TDumpedRun {
     QString TestName;
@@ -405,6 +430,8 @@ public:
         m_w = &window;
         TWalkBoxes boxes(window.program.Boxes);
         m_boxes = &boxes;
+        TWalkCredentials credentials;
+        m_credentials = &credentials;
         TWalkPrinting printing;
         m_prints = &printing;
         // A modal dialog a command shows is cancelled, a popup closed: the walk drives the window, not them.
@@ -414,6 +441,7 @@ public:
         QString failure = Baseline();
         for (size_t i = 0; i < steps.size() && failure.isEmpty(); ++i) {
             boxes.Seed(steps[i].Arg * 2654435761u + 1);
+            credentials.Clear();
             const std::vector<int32_t> openBefore = OpenRuns();
             // The step begun, for the one who watches this process: a crash names its step.
             std::printf("STEP %zu\n", i);
@@ -461,6 +489,7 @@ public:
         QApplication::processEvents();
         Figures.Boxes += boxes.Shown;
         m_boxes = nullptr;
+        m_credentials = nullptr;
         m_prints = nullptr;
         m_w = nullptr;
         return failure;
@@ -843,7 +872,7 @@ private:
             return QString();
         case StepKind::Sign:
             if (Chain()) {
-                W().program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
+                m_credentials->Enqueue(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
                 TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
             }
             return QString();
@@ -1742,9 +1771,9 @@ private:
     {
         const bool guest = arg % 2 == 0;
         if (guest)
-            W().program.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
+            m_credentials->Enqueue(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
         else
-            W().program.Credentials.EnqueueCredentials(
+            m_credentials->Enqueue(
                 QStringLiteral("Operator1"), QString::fromLatin1(test::StartedInstallation::Operator1Password));
         const bool hadRuns = !OpenRuns().empty();
         if (!TriggerIfEnabled(MainCommand::ChangeUser))
@@ -2120,6 +2149,10 @@ private:
     // make, the stored settings are those of before and a run comes back as it was last saved.
     QString CloseAndReopen(uint32_t arg)
     {
+        // Fewer than two runs open: runs opened first, so the box asks.
+        for (uint32_t more = 0; more < 2 && OpenRuns().size() < 2; ++more)
+            if (QString error = OpenFromManager(WalkRuns()[(arg / 2 + more * 5) % WalkRuns().size()]); !error.isEmpty())
+                return error;
         const std::vector<int32_t> open = OpenRuns();
         const int32_t current = CurrentRun();
         if (open.size() < 2 || open.size() > 4 || current < 0)
@@ -2262,6 +2295,7 @@ private:
     bool m_verbose = false;
     MainWindowOnRun* m_w = nullptr;
     TWalkBoxes* m_boxes = nullptr;
+    TWalkCredentials* m_credentials = nullptr;
     TWalkPrinting* m_prints = nullptr;
     bool m_driving = false;
     QString m_runPath;
