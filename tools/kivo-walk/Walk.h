@@ -1151,7 +1151,10 @@ private:
                         sizeable->GetSize(size);
                     entry->OnPrint(&job, false, ptPDF, size, entry->SubIndex);
                 }
-                rendered = job.RenderPDF(pdf, nullptr, &error);
+                // Objects that hold nothing write no file, as the print dialog has it.
+                offered = offered && job.PageCount() > 0;
+                if (offered)
+                    rendered = job.RenderPDF(pdf, nullptr, &error);
             };
         });
         action->trigger();
@@ -1984,6 +1987,8 @@ private:
         memo->Memo()->moveCursor(QTextCursor::End);
         QTest::keyClicks(memo->Memo(), QStringLiteral(" walk %1").arg(arg % 100));
         QApplication::processEvents();
+        if (m_verbose)
+            std::fprintf(stderr, "  comment of run %d typed into: %s\n", CurrentRun(), qPrintable(Chain()->Comment()));
         if (IsExecuteOnly() && Chain() && Chain()->Comment() != before)
             return QStringLiteral("comment: an execute-only user changed the comment of run %1").arg(CurrentRun());
         return {};
@@ -2020,6 +2025,7 @@ private:
     struct TSavedRun {
         TRunShown Shown;
         QString Stored; // the settings document it was shown from
+        std::vector<int32_t> With; // the runs opened again with it, in order: the window's display rows are theirs
     };
 
     TChartShown ChartShown(int page)
@@ -2209,15 +2215,18 @@ private:
                 continue;
             const TRunShown now = ReadShown();
             const auto last = m_lastSaved.find(run);
-            const TRunShown* expected = saves                                        ? &shown.at(run)
-                : last != m_lastSaved.end() && last->second.Stored == stored.at(run) ? &last->second.Shown
-                                                                                     : nullptr;
-            if (expected && m_verbose)
+            // After Save None, a run shown as it was last saved from the same settings, among the same runs: the
+            // lists checked are those with display rows, which the window's runs share.
+            const bool asSaved
+                = last != m_lastSaved.end() && last->second.Stored == stored.at(run) && last->second.With == reopened;
+            const TRunShown* expected = saves ? &shown.at(run) : asSaved ? &last->second.Shown : nullptr;
+            if (m_verbose)
                 std::fprintf(stderr,
-                    "  run %d compared: %lld calculations, standard curves %d, signal curves %d, %lld "
-                    "lists checked, %lld lines printed\n",
-                    run, qsizetype(now.Calculations.size()), now.Standards.Curves, now.Signal.Curves,
-                    qsizetype(now.Checked.size()), qsizetype(now.Print.count(QLatin1Char('\n'))));
+                    "  run %d %s: %lld calculations, standard curves %d, signal curves %d, lists checked: %s; %lld "
+                    "lines printed\n",
+                    run, expected ? "compared" : "reopened", qsizetype(now.Calculations.size()), now.Standards.Curves,
+                    now.Signal.Curves, qPrintable(now.Checked.join(QStringLiteral(" | "))),
+                    qsizetype(now.Print.count(QLatin1Char('\n'))));
             if (expected) {
                 ++Figures.RunsCompared;
                 if (const QStringList differences = ShownDifferences(*expected, now); !differences.isEmpty())
@@ -2227,7 +2236,7 @@ private:
                             saves ? QStringLiteral("showed") : QStringLiteral("was last saved as"),
                             differences.join(QStringLiteral("\n  ")));
             }
-            m_lastSaved[run] = {now, StoredText(run)};
+            m_lastSaved[run] = {now, StoredText(run), reopened};
         }
         return {};
     }
