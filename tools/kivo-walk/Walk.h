@@ -79,6 +79,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 namespace kivo::walk {
 
@@ -442,6 +443,7 @@ public:
         for (size_t i = 0; i < steps.size() && failure.isEmpty(); ++i) {
             boxes.Seed(steps[i].Arg * 2654435761u + 1);
             credentials.Clear();
+            m_openedInStep.clear();
             const std::vector<int32_t> openBefore = OpenRuns();
             // The step begun, for the one who watches this process: a crash names its step.
             std::printf("STEP %zu\n", i);
@@ -589,7 +591,9 @@ private:
                     .arg(run)
                     .arg(m_trails[run].right(300), trail.right(300));
             const QString added = trail.mid(m_trails[run].size()).left(400);
-            const bool touched = kind == StepKind::Merge
+            // The manager window's steps write to the runs they select (a merge's target, a copy's source).
+            const bool touched = kind == StepKind::Merge || kind == StepKind::ManagerMenu
+                || kind == StepKind::ManagerKey || m_openedInStep.contains(run)
                 || std::find(openBefore.begin(), openBefore.end(), run) != openBefore.end()
                 || std::find(openAfter.begin(), openAfter.end(), run) != openAfter.end();
             if (looks || !touched)
@@ -1258,6 +1262,8 @@ private:
     {
         if (m_deleted.contains(run))
             return {};
+        // Opened and closed again within one step (Close All and reopening), it may still have written its trail.
+        m_openedInStep.insert(run);
         TTestRunManagerController* manager = ManagerWindow();
         if (!manager)
             return QStringLiteral("open: the manager window shows no runs");
@@ -2036,10 +2042,15 @@ private:
             return shown;
         ShowPage(page);
         auto* chart = dynamic_cast<TCurveController*>(W().form->PageChart(page));
-        if (!chart || chart->Axes.empty() || !chart->Axes.front()->Axis)
+        if (!chart)
             return shown;
-        TChartAxis* axis = chart->Axes.front()->Axis;
+        // A page shown fills its chart once the window is idle: a moment for it. A chart left empty shows no curves.
         shown.Shown = true;
+        if (!QTest::qWaitFor([chart] { return !chart->Axes.empty() && chart->Axes.front()->Axis; }, 2000)) {
+            shown.Curves = 0;
+            return shown;
+        }
+        TChartAxis* axis = chart->Axes.front()->Axis;
         shown.Visible = axis->Visible();
         shown.Automatic = axis->Scale().Automatic;
         axis->GetRange(shown.Minimum, shown.Maximum);
@@ -2054,6 +2065,9 @@ private:
     TRunShown ReadShown()
     {
         TRunShown shown;
+        // The pages a run offers follow the node selected: read from its raw data's.
+        if (!W().Click(W().Raw()) && m_verbose)
+            std::fprintf(stderr, "  run %d: its raw data's node could not be clicked\n", CurrentRun());
         shown.Calculations = ProcessCaptions();
         shown.Results = Results();
         shown.Standards = ChartShown(TPageIndex::Standards);
@@ -2068,8 +2082,9 @@ private:
         // What the time of printing and the user who prints write into the print is no part of the run.
         static const QRegularExpression clock(
             QStringLiteral("\\d{1,2}:\\d{2}|\\d{4}-\\d{2}-\\d{2}|\\d{1,2}[./]\\d{1,2}[./]\\d{2,4}|User: "));
-        // An axis's labels may be spaced anew for the chart's size: lines of numbers only are left out.
-        static const QRegularExpression numbers(QStringLiteral("^[0-9.E+ -]*$"));
+        // An axis's labels may be spaced anew for the chart's size: lines of numbers only, with their time or
+        // wavelength units, are left out.
+        static const QRegularExpression numbers(QStringLiteral("^([0-9.E+-]+|min|s|ms|h|nm| )*$"));
         QStringList lines = shown.Print.split(QLatin1Char('\n'));
         lines.removeIf([](const QString& line) {
             return clock.match(line).hasMatch() || numbers.match(line.trimmed()).hasMatch();
@@ -2151,8 +2166,9 @@ private:
     }
 
     // Close All answered Save All (even numbers) or Save None with two to four runs open, then the same runs opened
-    // again: after Save All each shows what it showed; after Save None, or a Save All an execute-only user may not
-    // make, the stored settings are those of before and a run comes back as it was last saved.
+    // again: after Save All each shows what it showed; after Save None, or for a run whose settings the user may not
+    // save (signed, or an execute-only user), the stored settings are those of before and a run comes back as it was
+    // last saved.
     QString CloseAndReopen(uint32_t arg)
     {
         // Fewer than two runs open: runs opened first, so the box asks.
@@ -2165,7 +2181,6 @@ private:
             return {};
         const bool saveAll = arg % 2 == 0;
         const bool limited = IsExecuteOnly();
-        const bool saves = saveAll && !limited;
         std::vector<int32_t> order;
         for (const int32_t run : open)
             if (run != current)
@@ -2173,11 +2188,14 @@ private:
         order.push_back(current); // the current run last, as the user left it
         std::map<int32_t, TRunShown> shown;
         std::map<int32_t, QString> stored;
+        std::set<int32_t> saved; // the runs whose settings Save All saves: those the user may save (not signed ones)
         for (const int32_t run : order) {
             if (!SwitchTo(run))
                 return {};
             shown[run] = ReadShown();
             stored[run] = StoredText(run);
+            if (saveAll && !limited && EnabledAction(TestRunCommand::SaveTestRunSettings))
+                saved.insert(run);
         }
         const TFileSnapshot files = limited ? SnapshotFiles() : TFileSnapshot {};
         const QString answer = saveAll ? QStringLiteral("Save All") : QStringLiteral("Save None");
@@ -2193,14 +2211,14 @@ private:
                 return QStringLiteral("refused: Close All > %1 by an execute-only user changed files: %2")
                     .arg(answer, changed);
         for (const int32_t run : order)
-            if (!saves && StoredText(run) != stored[run])
+            if (!saved.contains(run) && StoredText(run) != stored[run])
                 return QStringLiteral("closereopen: Close All > %1 changed the stored settings of run %2")
                     .arg(answer)
                     .arg(run);
-        return ReopenAndCompare(order, answer, saves, shown, stored);
+        return ReopenAndCompare(order, answer, saved, shown, stored);
     }
 
-    QString ReopenAndCompare(const std::vector<int32_t>& order, const QString& answer, bool saves,
+    QString ReopenAndCompare(const std::vector<int32_t>& order, const QString& answer, const std::set<int32_t>& saved,
         const std::map<int32_t, TRunShown>& shown, const std::map<int32_t, QString>& stored)
     {
         std::vector<int32_t> reopened;
@@ -2214,6 +2232,7 @@ private:
             if (!SwitchTo(run))
                 continue;
             const TRunShown now = ReadShown();
+            const bool saves = saved.contains(run);
             const auto last = m_lastSaved.find(run);
             // After Save None, a run shown as it was last saved from the same settings, among the same runs: the
             // lists checked are those with display rows, which the window's runs share.
@@ -2312,6 +2331,7 @@ private:
     std::map<int32_t, bool> m_hashed;
     std::map<int32_t, QString> m_trails;
     QSet<int32_t> m_deleted;
+    QSet<int32_t> m_openedInStep;
 };
 
 } // namespace kivo::walk
