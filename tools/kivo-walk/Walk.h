@@ -2031,7 +2031,8 @@ private:
     struct TSavedRun {
         TRunShown Shown;
         QString Stored; // the settings document it was shown from
-        std::vector<int32_t> With; // the runs opened again with it, in order: the window's display rows are theirs
+        // The runs opened again with it, in order, and their stored settings: the window's display rows are theirs.
+        std::vector<std::pair<int32_t, QString>> With;
     };
 
     TChartShown ChartShown(int page)
@@ -2228,16 +2229,19 @@ private:
             if (CurrentRun() == run)
                 reopened.push_back(run);
         }
+        std::vector<std::pair<int32_t, QString>> with;
+        for (const int32_t run : reopened)
+            with.emplace_back(run, StoredText(run));
         for (const int32_t run : reopened) {
             if (!SwitchTo(run))
                 continue;
             const TRunShown now = ReadShown();
             const bool saves = saved.contains(run);
             const auto last = m_lastSaved.find(run);
-            // After Save None, a run shown as it was last saved from the same settings, among the same runs: the
-            // lists checked are those with display rows, which the window's runs share.
+            // After Save None, a run shown as it was last saved from the same settings, among the same runs with the
+            // same settings: the lists checked are those with display rows, which the window's runs share.
             const bool asSaved
-                = last != m_lastSaved.end() && last->second.Stored == stored.at(run) && last->second.With == reopened;
+                = last != m_lastSaved.end() && last->second.Stored == stored.at(run) && last->second.With == with;
             const TRunShown* expected = saves ? &shown.at(run) : asSaved ? &last->second.Shown : nullptr;
             if (m_verbose)
                 std::fprintf(stderr,
@@ -2255,7 +2259,7 @@ private:
                             saves ? QStringLiteral("showed") : QStringLiteral("was last saved as"),
                             differences.join(QStringLiteral("\n  ")));
             }
-            m_lastSaved[run] = {now, StoredText(run), reopened};
+            m_lastSaved[run] = {now, StoredText(run), with};
         }
         return {};
     }
