@@ -281,6 +281,7 @@ int TWorkflowTreeView::TextLeft(const QModelIndex& index) const
 void TWorkflowTreeView::mousePressEvent(QMouseEvent* event)
 {
     m_pressPos = event->position().toPoint();
+    m_pressedNode = NodeAt(m_pressPos);
     if (m_events && m_rowDelegate)
         m_rowDelegate->Setup = m_events->MouseDown(event->button() == Qt::LeftButton, NodeAt(m_pressPos));
     // A plain press on a node not selected selects that node alone; on a selected one the view selects at the
@@ -320,9 +321,13 @@ void TWorkflowTreeView::mouseReleaseEvent(QMouseEvent* event)
     TWorkflowNode* node = NodeOf(index);
     if (m_events->MouseUp(event->button() == Qt::LeftButton, node, state() == QAbstractItemView::EditingState))
         closePersistentEditor(currentIndex());
+    // The press may have rebuilt and scrolled the tree (a switch to another run, a page refilled): a release that
+    // lands on another node's check box does not toggle it.
+    const bool pressedHere = node && node == m_pressedNode;
+    m_pressedNode = nullptr;
     if (event->button() == Qt::LeftButton)
         m_events->Click(
-            node, !index.isValid(), index.isValid() && TWorkflowTreeEvents::IsCheckBoxHit(pos.x(), TextLeft(index)));
+            node, !index.isValid(), pressedHere && TWorkflowTreeEvents::IsCheckBoxHit(pos.x(), TextLeft(index)));
 }
 
 void TWorkflowTreeView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -101,6 +101,8 @@ private:
     bool m_fitPending = false;
     int m_namesWidth = 0;
     QPoint m_pressPos;
+    // The node under the press, compared only: a check box toggles when pressed and released on the same node.
+    const void* m_pressedNode = nullptr;
 };
 
 } // namespace kivo

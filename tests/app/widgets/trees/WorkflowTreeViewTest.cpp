@@ -110,6 +110,13 @@ TEST(WorkflowTreeView, SpaceAndClicksBesideTheTextToggleChecks)
         QTest::mouseClick(tree.view.viewport(), Qt::LeftButton, {}, QPoint(textLeft - c.left, rect.center().y()));
         EXPECT_EQ(node->Checked != was, c.toggles);
     }
+    // Pressed on another node and released on the box, as when the press rebuilt and scrolled the tree under the
+    // mouse: the box keeps its state.
+    const bool was = node->Checked;
+    const QRect other = tree.view.visualRect(tree.IndexOf(tree.window.RunNode(tree.window.CurrentRun())));
+    QTest::mousePress(tree.view.viewport(), Qt::LeftButton, {}, other.center());
+    QTest::mouseRelease(tree.view.viewport(), Qt::LeftButton, {}, QPoint(textLeft - 20, rect.center().y()));
+    EXPECT_EQ(node->Checked, was);
 }
 
 TEST(WorkflowTreeView, ARowChosenInTheRowEditorReachesTheNodeAndTheWindow)
