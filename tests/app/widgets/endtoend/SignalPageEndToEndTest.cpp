@@ -616,3 +616,16 @@ TEST(SignalPageEndToEnd, ReturnsToThePageDrawBothChannelsOfRun9AsTheFirstShowDid
         EXPECT_EQ(shown(), first);
     }
 }
+
+// A calculation made while the signal page shows its curves: the page shows curves again once Apply is done, without
+// a page switch (it showed an empty chart until another page was shown and the signal page again).
+TEST(SignalPageEndToEnd, ACalculationMadeOnTheShownPageLeavesItsCurvesShown)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowCurves());
+    ASSERT_NE(w.MakeCalculation(w.Raw(), CalcCommand::Smoothing, tpSmoothCurve), nullptr) << w.LastBox();
+    ASSERT_EQ(w.form->ActivePage(), TPageIndex::Signal);
+    KIVO_WAIT_TRUE(w.Chart().HasSeries());
+    EXPECT_FALSE(w.Page().EmptyLabel->isVisible());
+}
