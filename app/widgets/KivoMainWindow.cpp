@@ -670,6 +670,21 @@ void TKivoMainWindow::BuildController()
     };
     m_controller = std::make_unique<TMainController>(std::move(parts));
     m_pagesRefresh->SetRows(&m_controller->Rows());
+    // The page switch sets the tree's chart mode, the ribbon's mode items and the well-scan mode for the new page;
+    // a page the run cannot show gives way to the one before. Connected before the pages' refills: a chart page
+    // collects the nodes checkable in its own mode (a run whose nodes hold no display rows drew nothing).
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        const int previous = m_shownPage;
+        if (!m_controller->Refresh().PageChanging(page, m_controller->Refresh().CurrentPageSwitchFacts())
+            && previous >= 0 && previous != page && m_pages->isTabVisible(previous)) {
+            m_pages->setCurrentIndex(previous);
+            return;
+        }
+        m_shownPage = page;
+        // Qt showed the table page before this switch: its own rule for the column holds.
+        if (page == TPageIndex::Table)
+            m_tree->SetSelectionColumnVisible(!m_table->GetShowSpectrum());
+    });
     BindSpectrumPage();
     BindFitChartPages();
     BindSignalPage();
@@ -698,20 +713,6 @@ void TKivoMainWindow::BuildController()
         ApplyIntervalGroups(checks);
         m_controller->Refresh().ShowProcessInfo();
     };
-    // The page switch sets the tree's chart mode, the ribbon's mode items and the well-scan mode for the new page;
-    // a page the run cannot show gives way to the one before.
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        const int previous = m_shownPage;
-        if (!m_controller->Refresh().PageChanging(page, m_controller->Refresh().CurrentPageSwitchFacts())
-            && previous >= 0 && previous != page && m_pages->isTabVisible(previous)) {
-            m_pages->setCurrentIndex(previous);
-            return;
-        }
-        m_shownPage = page;
-        // Qt showed the table page before this switch: its own rule for the column holds.
-        if (page == TPageIndex::Table)
-            m_tree->SetSelectionColumnVisible(!m_table->GetShowSpectrum());
-    });
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
     BindCalculationCommands(&m_controller->Calculations());
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };

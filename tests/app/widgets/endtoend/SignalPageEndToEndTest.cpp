@@ -629,3 +629,28 @@ TEST(SignalPageEndToEnd, ACalculationMadeOnTheShownPageLeavesItsCurvesShown)
     KIVO_WAIT_TRUE(w.Chart().HasSeries());
     EXPECT_FALSE(w.Page().EmptyLabel->isVisible());
 }
+
+// Run 2's raw wavelength checked, then a curve scaling whose curves take the display rows: on the enzyme-kinetic page
+// the raw nodes hold no row and offer no check box. The signal page shown from there with the raw data selected draws
+// the checked raw curve (it collected its nodes in the enzyme page's tree mode and showed an empty chart).
+TEST(SignalPageEndToEnd, ShownFromAnotherChartPageDrawsCheckedNodesWithoutDisplayRows)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowCurves());
+    TWorkflowNode* wavelength = w.WavelengthNode();
+    ASSERT_NE(wavelength, nullptr);
+    ASSERT_NE(w.MakeCalculation(w.Raw(), CalcCommand::CurveScaling, tpScalingCurve), nullptr) << w.LastBox();
+    ASSERT_NE(w.MakeCalculation(w.Raw(), CalcCommand::EnzymKinCalc, tpEnzymKinetic), nullptr) << w.LastBox();
+    w.ClickTab(TPageIndex::Enzyme);
+    ASSERT_EQ(w.form->ActivePage(), TPageIndex::Enzyme);
+    ASSERT_TRUE(w.Click(w.Raw()));
+    ASSERT_TRUE(wavelength->Checked);
+    ASSERT_LT(wavelength->RowIndex, 0);
+    ASSERT_FALSE(wavelength->Checkable);
+
+    w.ClickTab(TPageIndex::Signal);
+    ASSERT_EQ(w.form->ActivePage(), TPageIndex::Signal);
+    KIVO_WAIT_TRUE(w.Chart().HasSeries());
+    EXPECT_FALSE(w.Page().EmptyLabel->isVisible());
+}
