@@ -2066,7 +2066,10 @@ private:
     TRunShown ReadShown()
     {
         TRunShown shown;
-        // The pages a run offers follow the node selected: read from its raw data's.
+        // The pages a run offers follow the node selected: read from its raw data's. A chart page draws the nodes
+        // below the selection it was filled for, and a click on a node refills none: the node is clicked on the plate
+        // page, so that each chart page is shown anew for it (one already showing kept its earlier selection's curves).
+        ShowPage(TPageIndex::Plate);
         if (!W().Click(W().Raw()) && m_verbose)
             std::fprintf(stderr, "  run %d: its raw data's node could not be clicked\n", CurrentRun());
         shown.Calculations = ProcessCaptions();
@@ -2194,6 +2197,10 @@ private:
             if (!SwitchTo(run))
                 return {};
             shown[run] = ReadShown();
+            if (m_verbose)
+                std::fprintf(stderr, "  run %d before: signal curves %d, axis %g..%g, lists checked: %s\n", run,
+                    shown[run].Signal.Curves, shown[run].Signal.Minimum, shown[run].Signal.Maximum,
+                    qPrintable(shown[run].Checked.join(QStringLiteral(" | "))));
             stored[run] = StoredText(run);
             if (saveAll && !limited && EnabledAction(TestRunCommand::SaveTestRunSettings))
                 saved.insert(run);
