@@ -2019,7 +2019,7 @@ private:
         int Curves = -1;
     };
     // What a run shows: its calculations and their results, its standard-curve and signal charts, the lists checked
-    // for the signal page, and the text of its protocol's print.
+    // on its chart pages, and the text of its protocol's print.
     struct TRunShown {
         QStringList Calculations;
         std::map<QString, QHash<QString, double>> Results;
@@ -2059,6 +2059,36 @@ private:
         return shown;
     }
 
+    // The lists checked on each chart page the run offers, named by the page. Which nodes offer a check box follows
+    // the last chart page shown (the plate and table pages keep it), so each page is shown before its lists are read.
+    QStringList CheckedLists()
+    {
+        static constexpr std::array<std::tuple<int, uint8_t, const char*>, 4> pages {{
+            {TPageIndex::Signal, dmSignalCurves, "signal"},
+            {TPageIndex::Spectrum, dmSpectrum, "spectrum"},
+            {TPageIndex::Standards, dmStandardCurves, "standard-curve"},
+            {TPageIndex::Enzyme, dmEnzymeKinetics, "enzyme"},
+        }};
+        QStringList checked;
+        QTabWidget& tabs = *W().form->WorkingPages();
+        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+        for (const auto& [page, mode, name] : pages) {
+            if (!tabs.isTabVisible(page) || !tabs.isTabEnabled(page))
+                continue;
+            ShowPage(page);
+            if (!QTest::qWaitFor([this, mode] { return W().Workflow().DisplayMode() == mode; }, 2000)) {
+                checked << QStringLiteral("%1: tree offers the check boxes of mode %2")
+                               .arg(QLatin1String(name))
+                               .arg(W().Workflow().DisplayMode());
+                continue;
+            }
+            for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID())))
+                if (auto* node = static_cast<TWorkflowNode*>(child); node->Checkable && node->Checked)
+                    checked << QStringLiteral("%1: %2").arg(QLatin1String(name), NodePath(*node));
+        }
+        return checked;
+    }
+
     // The print kinds that show what the run's settings make of it, not what the window shows at the moment (the
     // plate and the table of the node selected): the protocol, the signal and standard curves, the fit and enzyme
     // results, the comment. Tables print as pictures: their text is not compared.
@@ -2076,10 +2106,7 @@ private:
         shown.Results = Results();
         shown.Standards = ChartShown(TPageIndex::Standards);
         shown.Signal = ChartShown(TPageIndex::Signal);
-        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
-        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID())))
-            if (auto* node = static_cast<TWorkflowNode*>(child); node->Checkable && node->Checked)
-                shown.Checked << NodePath(*node);
+        shown.Checked = CheckedLists();
         QString error;
         if (!m_prints->PdfToText.isEmpty() && RenderPrint(kStablePrintKinds, shown.Print, error) && !error.isEmpty())
             shown.Print = error;
