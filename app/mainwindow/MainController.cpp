@@ -1001,6 +1001,10 @@ void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
 void TMainController::FillChartPage(int page, bool blankCorrectedSpectrum)
 {
     Q_UNUSED(blankCorrectedSpectrum);
+    // The page draws the nodes its own check boxes mark: a page without a chart keeps the last chart page's mode,
+    // and the switch sets the page's only after the page has been filled.
+    if (ActivePage() == page)
+        m_refresh->SyncTreeModeWithPage();
     if (page == TPageIndex::Signal || page == TPageIndex::Spectrum)
         ChooseFirstCurves(page);
     if (page == TPageIndex::Signal)

@@ -11,6 +11,8 @@
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "calcdialogs/ranges/RangeDialogController.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
+#include "charts/widgets/CurveController.h"
+#include "charts/widgets/plot/Chart.h"
 #include "core/ProgramState.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/RawDataProcess.h"
@@ -808,6 +810,45 @@ TEST(WalkFindingsEndToEnd, AnOpenRefusedLeavesTheShownRunAsItWas)
     EXPECT_NE(w.LastBox().find("More than one wavelength in combination with cycles"), std::string::npos)
         << w.LastBox();
     EXPECT_EQ(w.Processes(), processes);
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// A node checked without a display row (here the temperature) is drawn by the signal page only while the tree offers
+// the page's check boxes. Shown after another run's spectrum page and a page without a chart, the page used to be
+// filled while the tree still offered the spectrum page's check boxes, and it stayed without those curves until it
+// was shown again: the walk closereopen:28026 wizard:23783 closereopen:17362 page:69344 newcalc:18323
+// closereopen:90530 read run 2's signal chart empty before Close All > Save All and with its curves after.
+TEST(WalkFindingsEndToEnd, TheSignalPageShownAfterAnotherRunsSpectrumPageDrawsAllItsCheckedNodes)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Signal));
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    TWorkflowNode* temperature = nullptr;
+    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(w.Chain()->GetChainID())))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->DataList() && node->DataList()->Temperature)
+            temperature = node;
+    ASSERT_NE(temperature, nullptr);
+    ASSERT_LT(temperature->RowIndex, 0);
+    temperature->Checked = true;
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Table));
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Signal));
+    auto* chart = dynamic_cast<TCurveController*>(w.form->PageChart(TPageIndex::Signal));
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->HasSeries(); }, 10000));
+    const size_t withTemperature = chart->GetChart()->SeriesList().size();
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Table)); // the page the run shows when it is made current again
+
+    ASSERT_TRUE(w.OpenFromManager(4)) << w.LastBox();
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Spectrum));
+    ASSERT_EQ(w.Workflow().DisplayMode(), dmSpectrum);
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Table));
+    ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Signal));
+    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->HasSeries(); }, 10000));
+    EXPECT_EQ(w.Workflow().DisplayMode(), dmSignalCurves);
+    EXPECT_EQ(chart->GetChart()->SeriesList().size(), withTemperature);
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
