@@ -205,9 +205,10 @@ public:
     // ---- zoom edit (BMZoomValue) and content filter tree
     virtual QString GetZoomText() const = 0;
     virtual void SetZoomText(const QString& text) = 0;
-    virtual TCellArray GetSelectedFilterWells() const = 0;
-    // Selects the wells' entries through the data source, then refreshes it.
-    virtual void SelectFilterWells(const TCellArray& wells) = 0;
+    // The ticked wells of the current run, not the entries merely selected: the ticks choose the curves drawn.
+    virtual TCellArray GetCheckedFilterWells() const = 0;
+    // Ticks the wells through the data source, then refreshes it.
+    virtual void CheckFilterWells(const TCellArray& wells) = 0;
 
     // ---- active page (WorkingPageControl)
     virtual QString GetActivePageName() const = 0;

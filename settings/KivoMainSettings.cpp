@@ -910,14 +910,14 @@ void TKivoFormSettings::RegisterContentFilterSettings()
                 const TReadList<TCell> cells = ReadCellList(StoredString(v, {}), plateRows(chain), plateCols(chain));
                 ReportSkippedEntries(cells, kContentFilterId, v.Name);
                 if (ProgramState().IsKineticRun || ProgramState().HasSpectra)
-                    host->SelectFilterWells(cells.Items);
+                    host->CheckFilterWells(cells.Items);
             }
     };
     auto collect = [](TSVArray& values) {
         if (IKivoFormHost* host = GetKivoFormHost())
             for (TSettingValue& v : values)
                 if (v.Name == QLatin1String("SelectedWells"))
-                    v.Value = CellListText(host->GetSelectedFilterWells());
+                    v.Value = CellListText(host->GetCheckedFilterWells());
     };
     RegisterGroup(stTestrun, kContentFilterId, kContentFilterId, {{"SelectedWells"}}, apply, collect);
 }

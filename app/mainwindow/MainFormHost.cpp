@@ -208,18 +208,18 @@ void TMainFormHost::SetZoomText(const QString& text)
     m_main.Frame().SetZoomText(text);
 }
 
-TCellArray TMainFormHost::GetSelectedFilterWells() const
+TCellArray TMainFormHost::GetCheckedFilterWells() const
 {
-    TCellArray wells;
-    for (TSelectableTreeNode* node : m_main.ContentFilter().SelectedNodes())
-        if (auto* well = dynamic_cast<TWellTreeNode*>(node); well && well->Well)
-            wells.push_back({well->Well->Row(), well->Well->Column()});
-    return wells;
+    TContentFilterTreeDataSource* source = m_main.ContentFilter().GetDataSource();
+    return source ? source->GetCheckedWells() : TCellArray {};
 }
 
-void TMainFormHost::SelectFilterWells(const TCellArray& wells)
+void TMainFormHost::CheckFilterWells(const TCellArray& wells)
 {
-    m_main.ContentFilter().SelectWells(wells);
+    TContentFilterTreeController& filter = m_main.ContentFilter();
+    for (const TCell& cell : wells)
+        filter.CheckWell(cell.Row, cell.Col);
+    filter.Refresh();
 }
 
 QString TMainFormHost::GetActivePageName() const

@@ -79,8 +79,8 @@ public:
 
     QString GetZoomText() const override;
     void SetZoomText(const QString& text) override;
-    TCellArray GetSelectedFilterWells() const override;
-    void SelectFilterWells(const TCellArray& wells) override;
+    TCellArray GetCheckedFilterWells() const override;
+    void CheckFilterWells(const TCellArray& wells) override;
 
     QString GetActivePageName() const override;
     bool ShowPageByName(const QString& name) override;

@@ -58,8 +58,8 @@ public:
     void SetPlateColorSettings(const TPlateColorSettings& settings) override { Colors = settings; }
     QString GetZoomText() const override { return ZoomText; }
     void SetZoomText(const QString& text) override { ZoomText = text; }
-    TCellArray GetSelectedFilterWells() const override { return FilterWells; }
-    void SelectFilterWells(const TCellArray& wells) override { FilterWells = wells; }
+    TCellArray GetCheckedFilterWells() const override { return FilterWells; }
+    void CheckFilterWells(const TCellArray& wells) override { FilterWells = wells; }
 
     QString GetActivePageName() const override { return ActivePage; }
     bool ShowPageByName(const QString& name) override

@@ -2,7 +2,8 @@
 // cycles): a tab click refills the page once; the first wavelength node checked in the workflow tree by a click on
 // its check box and wells A01 and A03 checked in the content filter (mouse and Space) give two curves of 30 points
 // on the real chart controller; the range commands, the popup's zoom around its point and the comment limit; the
-// page's option controls saved with the run and read back after it was opened again.
+// page's option controls saved with the run and read back after it was opened again; wells ticked in the content
+// filter kept over a run switch and a Save All.
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/mainwindow/testruns/TestRunCloser.h"
@@ -45,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -653,4 +655,71 @@ TEST(SignalPageEndToEnd, ShownFromAnotherChartPageDrawsCheckedNodesWithoutDispla
     ASSERT_EQ(w.form->ActivePage(), TPageIndex::Signal);
     KIVO_WAIT_TRUE(w.Chart().HasSeries());
     EXPECT_FALSE(w.Page().EmptyLabel->isVisible());
+}
+
+// Wells ticked by hand in run 2's content filter, other than the first content's that the page chose: they are the
+// ones drawn again after run 9 was made current and run 2 again, and after Close All > Save All and reopening run 2
+// (the wells merely selected in the filter were kept, and the page drew its own first choice instead).
+TEST(SignalPageEndToEnd, WellsTickedInTheContentFilterComeBackAfterARunSwitchAndAReopen)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    w.ClickTab(TPageIndex::Signal);
+    KIVO_WAIT_TRUE(w.Chart().HasSeries());
+    const TCellArray chosen = w.Filter().GetCheckedWells();
+    ASSERT_FALSE(chosen.empty());
+    const TCellArray ticked {{1, 5}, {1, 7}};
+    for (const TCell& cell : ticked)
+        ASSERT_EQ(std::find(chosen.begin(), chosen.end(), cell), chosen.end());
+    // By hand: the page's own choice unticked, A05 and A07 ticked, each on its check box.
+    for (const TCell& cell : chosen)
+        w.CheckWell(cell.Row, cell.Col, false);
+    for (const TCell& cell : ticked)
+        w.CheckWell(cell.Row, cell.Col, false);
+    ASSERT_EQ(w.Filter().GetCheckedWells(), ticked);
+    // The titles of the drawn curves, sorted, without the marks of the selected one.
+    const auto drawn = [&w] {
+        QStringList titles;
+        for (size_t i = 0; i < w.Chart().Curves.size(); ++i)
+            titles << w.Chart().GetSeries(int(i))->Title().remove(QLatin1Char('<')).remove(QLatin1Char('>')).trimmed();
+        titles.sort();
+        return titles;
+    };
+    // Only curves of the ticked wells, of both.
+    const auto ofTickedWells = [&drawn] {
+        const QStringList titles = drawn();
+        const auto of = [&titles](const char* well) { return titles.filter(QLatin1String(well)).size(); };
+        return !titles.isEmpty() && of(" A05 ") + of(" A07 ") == titles.size() && of(" A05 ") == of(" A07 ");
+    };
+    KIVO_WAIT_ASSERT_TRUE(ofTickedWells()) << drawn().join('|').toStdString();
+    const QStringList shown = drawn();
+
+    const auto makeCurrent = [&w](int32_t run) {
+        int32_t chainId = -1;
+        return GetEngineProcessManager()->FindChainOfTestRun(run, chainId)
+            && w.ClickNode(w.Workflow().GetDataSource()->GetTestRunNode(chainId))
+            && QTest::qWaitFor([&w, run] { return w.Chain()->GetRawDataTestRunID() == run; }, 10000);
+    };
+    const auto showSignalPage = [&w] {
+        w.ClickTab(TPageIndex::Plate);
+        w.ClickTab(TPageIndex::Signal);
+        return QTest::qWaitFor([&w] { return w.Chart().HasSeries(); }, 10000);
+    };
+    ASSERT_EQ(w.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {9}, false).Loaded, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(makeCurrent(9));
+    ASSERT_TRUE(makeCurrent(2));
+    ASSERT_TRUE(showSignalPage());
+    EXPECT_EQ(w.Filter().GetCheckedWells(), ticked);
+    EXPECT_EQ(drawn(), shown) << drawn().join('|').toStdString();
+
+    // Close All answered Save All, run 2 opened again.
+    w.program.Boxes.EnqueueButton(1);
+    ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
+    ASSERT_EQ(GetEngineProcessManager()->GetChainCount(), 0) << w.LastBox();
+    ASSERT_EQ(w.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(showSignalPage());
+    EXPECT_EQ(w.Filter().GetCheckedWells(), ticked);
+    EXPECT_EQ(drawn(), shown) << drawn().join('|').toStdString();
 }
