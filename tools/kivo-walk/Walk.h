@@ -2111,8 +2111,10 @@ private:
         if (!m_prints->PdfToText.isEmpty() && RenderPrint(kStablePrintKinds, shown.Print, error) && !error.isEmpty())
             shown.Print = error;
         // What the time of printing and the user who prints write into the print is no part of the run.
+        // The printing date is written out too ("17 Dec 2026"): a walk over midnight prints another.
         static const QRegularExpression clock(
-            QStringLiteral("\\d{1,2}:\\d{2}|\\d{4}-\\d{2}-\\d{2}|\\d{1,2}[./]\\d{1,2}[./]\\d{2,4}|User: "));
+            QStringLiteral("\\d{1,2}:\\d{2}|\\d{4}-\\d{2}-\\d{2}|\\d{1,2}[./]\\d{1,2}[./]\\d{2,4}|\\d{1,2} "
+                           "[A-Z][a-z]{2} \\d{4}|User: "));
         // An axis's labels may be spaced anew for the chart's size: lines of numbers only, with their time or
         // wavelength units, are left out.
         static const QRegularExpression numbers(QStringLiteral("^([0-9.E+-]+|min|s|ms|h|nm| )*$"));
