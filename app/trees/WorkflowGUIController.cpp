@@ -838,32 +838,6 @@ TWorkflowNodeArray TWorkflowGUIController::TopNodesOfProcess(TWorkflowNode* runN
     return found;
 }
 
-// A changed calculation may have another name (another source or control): its nodes' settings follow the name the
-// run reopens with, or the checks and rows made before Save All would be stored under the old one and lost.
-void TWorkflowGUIController::RenewIdentities(TWorkflowNode* node)
-{
-    TWorkflowTreeDataSource* source = GetDataSource();
-    const QString kept = node->UniqueId;
-    node->UniqueId.clear();
-    const QString fresh = node->GetUniqueId();
-    node->UniqueId = kept;
-    if (kept.isEmpty() || fresh == kept || !source)
-        return;
-    std::vector<TSelectableTreeNode*> subtree = source->Descendants(node);
-    subtree.insert(subtree.begin(), node);
-    IKivoFormSettings* settings = GetKivoFormSettings();
-    if (settings)
-        for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
-            settings->UnregisterNodeSettings(AsNode(*it));
-    for (TSelectableTreeNode* item : subtree)
-        AsNode(item)->UniqueId.clear();
-    for (TSelectableTreeNode* item : subtree)
-        AsNode(item)->GetUniqueId();
-    if (settings)
-        for (TSelectableTreeNode* item : subtree)
-            settings->RegisterNodeSettings(AsNode(item));
-}
-
 void TWorkflowGUIController::RefreshProcessNodes(int32_t chainId, int32_t processId, bool emptyLists)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
@@ -880,8 +854,6 @@ void TWorkflowGUIController::RefreshProcessNodes(int32_t chainId, int32_t proces
                 || std::any_of(below.begin(), below.end(), [this](auto* n) { return IsShown(AsNode(n)); });
             if (!emptyLists && node->Caption != QLatin1String(TemperatureCaption) && !IsSpectrumCaption(node->Caption))
                 node->SetCaption(GetProcessCaption(process, false));
-            if (!emptyLists)
-                RenewIdentities(node);
             if (below.empty())
                 below.push_back(node);
             for (TSelectableTreeNode* item : below) {
