@@ -838,6 +838,60 @@ TWorkflowNodeArray TWorkflowGUIController::TopNodesOfProcess(TWorkflowNode* runN
     return found;
 }
 
+// A changed calculation may have another name (another source or control): its nodes' settings follow the name the
+// run reopens with, or the checks and rows made before Save All would be stored under the old one and lost. The ids
+// below it are rewritten from their old text with the new name, never rebuilt from the nodes' data: a spectra group a
+// node held may already be gone.
+void TWorkflowGUIController::RenewIdentities(TWorkflowNode* node)
+{
+    TWorkflowTreeDataSource* source = GetDataSource();
+    TEvaluationProcess* process = node->NodeProcess;
+    TWorkflowNode* parent = node->ParentNode();
+    const QString kept = node->UniqueId;
+    if (!source || !process || !parent || kept.isEmpty() || IsSpectrumCaption(node->Caption))
+        return;
+    node->UniqueId.clear();
+    node->GetUniqueId();
+    const QString fresh = node->UniqueId; // empty when it could not be built
+    node->UniqueId = kept;
+    const QString lead = parent->UniqueId + QStringLiteral(": ");
+    const QString newName = process->GetFullName();
+    if (fresh.isEmpty() || fresh == kept || !kept.startsWith(lead) || !fresh.startsWith(lead + newName))
+        return;
+    const QString suffix = fresh.mid(lead.size() + newName.size());
+    if (!kept.endsWith(suffix) || kept.size() < lead.size() + suffix.size())
+        return;
+    const QString oldName = kept.mid(lead.size(), kept.size() - lead.size() - suffix.size());
+
+    std::map<TWorkflowNode*, QString> renewed {{node, fresh}};
+    std::function<QString(TWorkflowNode*)> renewedId = [&](TWorkflowNode* n) -> QString {
+        if (auto found = renewed.find(n); found != renewed.end())
+            return found->second;
+        TWorkflowNode* up = n->ParentNode();
+        const QString upLead = (up ? up->UniqueId : QString()) + QStringLiteral(": ");
+        if (!up || !n->UniqueId.startsWith(upLead))
+            return renewed[n] = n->UniqueId;
+        QString own = n->UniqueId.mid(upLead.size());
+        if (n->NodeProcess == process && own.startsWith(oldName))
+            own = newName + own.mid(oldName.size());
+        QString id = renewedId(up) + QStringLiteral(": ") + own;
+        return renewed[n] = id;
+    };
+    std::vector<TSelectableTreeNode*> subtree = source->Descendants(node);
+    for (TSelectableTreeNode* item : subtree)
+        renewedId(AsNode(item));
+    subtree.insert(subtree.begin(), node);
+    IKivoFormSettings* settings = GetKivoFormSettings();
+    if (settings)
+        for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
+            settings->UnregisterNodeSettings(AsNode(*it));
+    for (auto& [n, id] : renewed)
+        n->UniqueId = id;
+    if (settings)
+        for (TSelectableTreeNode* item : subtree)
+            settings->RegisterNodeSettings(AsNode(item));
+}
+
 void TWorkflowGUIController::RefreshProcessNodes(int32_t chainId, int32_t processId, bool emptyLists)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
@@ -881,6 +935,9 @@ void TWorkflowGUIController::RefreshProcessNodes(int32_t chainId, int32_t proces
                 dataNode->SetData(fresh ? TWorkflowNodeData(std::move(fresh))
                                         : TWorkflowNodeData(std::make_unique<TEvaluationDataList>()));
             }
+            if (const TProcessChain* current = CurrentChain();
+                !emptyLists && current && current->GetChainID() == chainId)
+                RenewIdentities(node);
         }
         source->AnnounceChange();
     }

@@ -202,6 +202,7 @@ private:
     void RemoveSubtree(TWorkflowNode* node, bool keepSettings);
     bool IsShown(const TWorkflowNode* node) const;
     TWorkflowNodeArray TopNodesOfProcess(TWorkflowNode* runNode, int32_t processId) const;
+    void RenewIdentities(TWorkflowNode* node);
     TWorkflowNode* LastLeaf(TWorkflowNode* node) const;
     void SelectNode(TWorkflowNode* node);
     TWorkflowNode* FindNodeInRun(int32_t chainId, const std::function<bool(TWorkflowNode*)>& match) const;

@@ -317,3 +317,47 @@ TEST(RunOwnSettingsEndToEnd, ARunWithTwoRawListsComesBackWithTheSameListsChecked
         ASSERT_TRUE(closeAllSavingAll(f)) << f.LastBox();
     }
 }
+
+// A Z' made on run 2 and changed to another first content takes another name: its nodes checked before Close All >
+// Save All are checked again when the run is opened again (they were stored under the name the calculation had when
+// it was made, and came back unchecked).
+TEST(RunOwnSettingsEndToEnd, AChangedCalculationsCheckedNodesComeBackUnderItsNewName)
+{
+    MainWindowOnRun f({2});
+    ASSERT_TRUE(f.Ready());
+    TEvaluationProcess* quality = f.MakeCalculation(f.Raw(), CalcCommand::QualityCalc, tpQuality);
+    ASSERT_NE(quality, nullptr) << f.LastBox();
+    const QString made = quality->GetFullName();
+    ASSERT_TRUE(f.Change(quality));
+    auto* base1 = f.Find<QComboBox>("CBBase1");
+    ASSERT_TRUE(base1 && base1->count() >= 2);
+    ChooseEntryByKeys(base1, base1->currentIndex() == 0 ? 1 : 0);
+    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
+    ASSERT_TRUE(f.CloseDialog());
+    const QString changed = quality->GetFullName();
+    ASSERT_NE(changed, made);
+
+    // The node of the run's Z' and the nodes below it; empty when the Z' has another name.
+    const auto subtreeOf = [&f](const QString& name) {
+        std::vector<TWorkflowNode*> nodes;
+        TEvaluationProcess* process = f.LastOf(tpQuality);
+        TWorkflowNode* node = process && process->GetFullName() == name ? f.NodeOf(process) : nullptr;
+        if (!node)
+            return nodes;
+        nodes.push_back(node);
+        for (TSelectableTreeNode* child : f.Workflow().GetDataSource()->Descendants(node))
+            nodes.push_back(static_cast<TWorkflowNode*>(child));
+        return nodes;
+    };
+    std::vector<TWorkflowNode*> nodes = subtreeOf(changed);
+    ASSERT_GE(nodes.size(), 2u) << "the calculation's node and its wavelength lists";
+    for (TWorkflowNode* node : nodes)
+        node->Checked = true;
+    ASSERT_TRUE(closeAllSavingAll(f)) << f.LastBox();
+
+    ASSERT_TRUE(load(f, 2));
+    nodes = subtreeOf(changed);
+    ASSERT_GE(nodes.size(), 2u);
+    for (TWorkflowNode* node : nodes)
+        EXPECT_TRUE(node->Checked) << node->GetUniqueId().toStdString();
+}
