@@ -281,6 +281,8 @@ void TakeSavedAndReopened(MainWindowOnRun& window, TShots& shots)
         shots.Fail("run 2 did not open beside run 1");
         return;
     }
+    // The run's node selected: the page draws the ticked nodes below the selected one.
+    window.Workflow().FocusNode(window.Workflow().GetDataSource()->GetTestRunNode(window.Chain()->GetChainID()));
     window.FillSignalChart();
     shots.Take(*window.form, QStringLiteral("run2-signal-before-save"));
     window.program.Boxes.EnqueueButton(1); // "Save All"
@@ -297,6 +299,10 @@ void TakeSavedAndReopened(MainWindowOnRun& window, TShots& shots)
         shots.Fail("run 2 did not open again");
         return;
     }
+    // An opened run selects its last calculation; the run's node is selected as before saving, and the page shown
+    // anew, as the page refills on being shown rather than on another node of its run.
+    window.Workflow().FocusNode(window.Workflow().GetDataSource()->GetTestRunNode(window.Chain()->GetChainID()));
+    window.form->SetActivePage(TPageIndex::Plate);
     window.form->SetActivePage(TPageIndex::Signal);
     shots.Take(*window.form, QStringLiteral("run2-signal-reopened"));
     window.form->SetActivePage(TPageIndex::Plate);
