@@ -55,12 +55,16 @@ struct TFontSpec {
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
+
+    friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
 };
 
 struct TCommentSettings {
     QString Text;
     std::optional<TFontSpec> Font;
     uint8_t Align = 0; // 0 left, 1 right, 2 centred
+
+    friend bool operator==(const TCommentSettings&, const TCommentSettings&) = default;
 };
 
 struct TPrintSetting {
@@ -74,6 +78,8 @@ struct TPrintSetting {
     int32_t Top = 0;
     int32_t Width = 0;
     int32_t Height = 0;
+
+    friend bool operator==(const TPrintSetting&, const TPrintSetting&) = default;
 };
 
 struct TPrintSettings {
@@ -81,6 +87,8 @@ struct TPrintSettings {
     bool MVSeparated = false;
     int32_t Orientation = 0;
     std::vector<TPrintSetting> Objects;
+
+    friend bool operator==(const TPrintSettings&, const TPrintSettings&) = default;
 };
 void InitPrintSettings(TPrintSettings& settings);
 

@@ -125,26 +125,6 @@ TPrintSettings DialogPrintSettings(IKivoPrintDialog& dialog)
     return settings;
 }
 
-bool SameFont(const std::optional<TFontSpec>& a, const std::optional<TFontSpec>& b)
-{
-    if (!a || !b)
-        return a.has_value() == b.has_value();
-    return a->Name == b->Name && a->Size == b->Size && a->Color == b->Color && a->Bold == b->Bold
-        && a->Italic == b->Italic && a->Underline == b->Underline && a->StrikeOut == b->StrikeOut;
-}
-
-bool SamePrintSettings(const TPrintSettings& a, const TPrintSettings& b)
-{
-    const auto sameObject = [](const TPrintSetting& x, const TPrintSetting& y) {
-        return x.ObjType == y.ObjType && x.SubObjNr == y.SubObjNr && x.PrevName == y.PrevName
-            && x.HasComment == y.HasComment && x.Comment.Text == y.Comment.Text
-            && SameFont(x.Comment.Font, y.Comment.Font) && x.Comment.Align == y.Comment.Align && x.HasSize == y.HasSize
-            && x.Left == y.Left && x.Top == y.Top && x.Width == y.Width && x.Height == y.Height;
-    };
-    return a.FitCharts == b.FitCharts && a.MVSeparated == b.MVSeparated && a.Orientation == b.Orientation
-        && std::equal(a.Objects.begin(), a.Objects.end(), b.Objects.begin(), b.Objects.end(), sameObject);
-}
-
 } // namespace
 
 QString ProgramVersionText()
@@ -383,7 +363,7 @@ void TKivoPrinter::Execute()
         m_header = dialog->TakeHeader();
     if (dialog->Footer() != m_footer.get())
         m_footer = dialog->TakeFooter();
-    if (listStored || !SamePrintSettings(DialogPrintSettings(*dialog), opened))
+    if (listStored || DialogPrintSettings(*dialog) != opened)
         StorePrintSettings(*dialog);
     ClearChartCache();
     dialog.reset();

@@ -88,4 +88,12 @@ IKivoFormSettings* GetKivoFormSettings()
     return dynamic_cast<IKivoFormSettings*>(GetFormSettings());
 }
 
+void AsProgramViewChange(const std::function<void()>& change)
+{
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->ProgramViewChange(change);
+    else
+        change();
+}
+
 } // namespace kivo

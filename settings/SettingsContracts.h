@@ -92,6 +92,9 @@ public:
 };
 // The installed store as the main window's; nullptr while none or another kind is installed.
 IKivoFormSettings* GetKivoFormSettings();
+// The change run as the program's own view change (ProgramViewChange) when the main window's store is installed,
+// plainly otherwise.
+void AsProgramViewChange(const std::function<void()>& change);
 
 using TSavedLayouts = std::vector<std::pair<QString, int32_t>>; // name, plate size
 

@@ -992,17 +992,14 @@ void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
 {
     // The curves the program chooses for an empty page and the wells of the curve it selects: the user changed
     // nothing by looking.
-    if (IKivoFormSettings* settings = GetKivoFormSettings())
-        settings->ProgramViewChange([&] { FillChartPage(page, blankCorrectedSpectrum); });
-    else
-        FillChartPage(page, blankCorrectedSpectrum);
+    AsProgramViewChange([&] { FillChartPage(page, blankCorrectedSpectrum); });
 }
 
 void TMainController::FillChartPage(int page, bool blankCorrectedSpectrum)
 {
     Q_UNUSED(blankCorrectedSpectrum);
-    // The page draws the nodes its own check boxes mark: a page without a chart keeps the last chart page's mode,
-    // and the switch sets the page's only after the page has been filled.
+    // The page draws the nodes its own check boxes mark: the tree takes the page's mode before the page is filled (a
+    // page without a chart keeps the last chart page's mode).
     if (ActivePage() == page)
         m_refresh->SyncTreeModeWithPage();
     if (page == TPageIndex::Signal || page == TPageIndex::Spectrum)

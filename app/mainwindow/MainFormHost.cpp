@@ -217,8 +217,8 @@ TCellArray TMainFormHost::GetCheckedFilterWells() const
 void TMainFormHost::CheckFilterWells(const TCellArray& wells)
 {
     TContentFilterTreeController& filter = m_main.ContentFilter();
-    for (const TCell& cell : wells)
-        filter.CheckWell(cell.Row, cell.Col);
+    if (TContentFilterTreeDataSource* source = filter.GetDataSource())
+        source->CheckWells(wells);
     filter.Refresh();
 }
 

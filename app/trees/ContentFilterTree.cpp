@@ -138,6 +138,18 @@ void TContentFilterTreeDataSource::UncheckWell(int32_t row, int32_t column)
     WriteWellCheck(row, column, false);
 }
 
+void TContentFilterTreeDataSource::CheckWells(const TCellArray& wells)
+{
+    bool checked = false;
+    for (const TCell& cell : wells)
+        if (TWellTreeNode* node = GetWellNode(cell.Row, cell.Col)) {
+            ApplyCheckState(node, true);
+            checked = true;
+        }
+    if (checked)
+        AnnounceChange();
+}
+
 TCellArray TContentFilterTreeDataSource::GetCheckedWells() const
 {
     TCellArray cells;

@@ -77,6 +77,8 @@ public:
     TWellTreeNode* GetWellNode(int32_t row, int32_t column) const;
     void CheckWell(int32_t row, int32_t column);
     void UncheckWell(int32_t row, int32_t column);
+    // Checks the wells' nodes, announced once ("SelectedWells" restored).
+    void CheckWells(const TCellArray& wells);
     // (row, column) of every checked well node of the current run, in node order ("SelectedWells" of the run's
     // settings).
     TCellArray GetCheckedWells() const;

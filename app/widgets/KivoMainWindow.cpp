@@ -1041,17 +1041,15 @@ void TKivoMainWindow::BindFitChartPages()
     };
     // A page refills when it is shown.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        const auto refill = [this, page] {
+        if (page != TPageIndex::Standards && page != TPageIndex::Enzyme)
+            return;
+        // What a page selects as it refills is the program's doing.
+        AsProgramViewChange([this, page] {
             if (page == TPageIndex::Standards)
                 m_standardsPage->Refill(false);
-            else if (page == TPageIndex::Enzyme)
+            else
                 m_enzymePage->Shown();
-        };
-        // What a page selects as it refills is the program's doing.
-        if (IKivoFormSettings* settings = GetKivoFormSettings())
-            settings->ProgramViewChange(refill);
-        else
-            refill();
+        });
     });
 }
 

@@ -84,7 +84,6 @@ private:
     QLabel* m_higherLabel;
     QComboBox* m_texts[3];
     QComboBox* m_colors[3];
-    bool m_refreshPending = false;
 };
 
 class TDataCalcPage : public QWidget {

@@ -227,25 +227,27 @@ HashStore storeRunHash(const ReaderConfig& config, const std::string& runDir, in
         *why = runText(runNo) + (record == -1 ? ": no record" : ": several records");
         return HashStore::Unreadable;
     }
-    std::string hex;
+    // The table as the check read it while it is the same file; else as it is now. Taken out under the lock, so that
+    // hashing holds up no other check, and used once.
+    std::optional<KeptMeasurement> table;
     {
-        // The table as the check read it while it is the same file; else as it is now.
         const std::lock_guard<std::mutex> lock(keptMutex());
-        const std::string path = measurementTablePath(runDir, runNo);
-        FileIdentity now;
-        std::optional<KeptMeasurement>& table = kept();
-        if (!table || table->path != path || table->runNo != runNo || !identityOf(path, &now)
-            || !(now == table->identity))
-            table.reset();
-        dbfio::Table read;
-        dbfio::Table& measurement = table ? table->table : read;
-        const bool hashed = (table || openMeasurementTable(runDir, runNo, &read, why))
-            && runHashValue(key, config, testRun, record, runNo, measurement, &hex, why);
-        // Used once: its megabytes go back to the program for what comes after the open.
-        table.reset();
-        if (!hashed)
-            return HashStore::Unreadable;
+        table = std::move(kept());
+        kept().reset();
     }
+    const std::string path = measurementTablePath(runDir, runNo);
+    FileIdentity now;
+    if (table && (table->path != path || table->runNo != runNo || !identityOf(path, &now) || !(now == table->identity)))
+        table.reset();
+    dbfio::Table read;
+    dbfio::Table& measurement = table ? table->table : read;
+    std::string hex;
+    const bool hashed = (table || openMeasurementTable(runDir, runNo, &read, why))
+        && runHashValue(key, config, testRun, record, runNo, measurement, &hex, why);
+    // Its megabytes go back to the program for what comes after the open.
+    table.reset();
+    if (!hashed)
+        return HashStore::Unreadable;
     if (!testRun.setValue(record, config.hashField, hex)) {
         *why = "cannot store the hash value of " + runText(runNo) + ": " + testRun.error();
         return HashStore::Unreadable;

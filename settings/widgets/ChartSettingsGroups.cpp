@@ -338,16 +338,9 @@ void TChartSettingsGroups::ActivateSettings(TCurveController* controller)
     // the chart shows them, and what is collected from now on is the chart's.
     ISettingsManager* settings = GetSettingsManager();
     const QString run = CurrentRun();
-    std::vector<TGroup> groups;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->second.Run != run || it->second.Group.Entry.Controller != controller) {
-            ++it;
-            continue;
-        }
-        settings->DetachObject(it->first, it->second.FullOldId);
-        groups.push_back(std::move(it->second.Group));
-        it = m_entries.erase(it);
-    }
+    const std::vector<TGroup> groups = DetachEntries(*settings, [&](const TRegistered& registered) {
+        return registered.Run == run && registered.Group.Entry.Controller == controller;
+    });
     controller->SettingsActive = true;
     for (const TGroup& group : groups)
         RegisterGroup(group.Id, group.ObjectClass, group.Names, group.Entry, group.OldId);
@@ -419,15 +412,26 @@ void TChartSettingsGroups::DetachObject(const TAxisReference* axis, const TChart
     ISettingsManager* settings = GetSettingsManager();
     if (!settings || (!axis && !series))
         return;
+    DetachEntries(*settings, [axis, series](const TRegistered& registered) {
+        const TEntry& entry = registered.Group.Entry;
+        return (axis && entry.Axis == axis) || (series && entry.Series == series);
+    });
+}
+
+std::vector<TChartSettingsGroups::TGroup> TChartSettingsGroups::DetachEntries(
+    ISettingsManager& settings, const std::function<bool(const TRegistered&)>& picks)
+{
+    std::vector<TGroup> groups;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        const TEntry& entry = it->second.Group.Entry;
-        if ((axis && entry.Axis == axis) || (series && entry.Series == series)) {
-            settings->DetachObject(it->first, it->second.FullOldId);
-            it = m_entries.erase(it);
-        } else {
+        if (!picks(it->second)) {
             ++it;
+            continue;
         }
+        settings.DetachObject(it->first, it->second.FullOldId);
+        groups.push_back(std::move(it->second.Group));
+        it = m_entries.erase(it);
     }
+    return groups;
 }
 
 void TChartSettingsGroups::LeaveRun(const QString& run)
@@ -435,17 +439,7 @@ void TChartSettingsGroups::LeaveRun(const QString& run)
     ISettingsManager* settings = GetSettingsManager();
     if (!settings || run.isEmpty())
         return;
-    std::vector<TGroup> parked;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->second.Run != run) {
-            ++it;
-            continue;
-        }
-        settings->DetachObject(it->first, it->second.FullOldId);
-        parked.push_back(std::move(it->second.Group));
-        it = m_entries.erase(it);
-    }
-    m_parked[run] = std::move(parked);
+    m_parked[run] = DetachEntries(*settings, [&run](const TRegistered& registered) { return registered.Run == run; });
     m_parkedAt[run] = m_chartObjects;
 }
 

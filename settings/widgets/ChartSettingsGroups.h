@@ -19,6 +19,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -104,6 +105,8 @@ private:
     void Detach(const QString& id, const QString& oldId);
     // Detaches every group bound to the axis or series, under whichever run it was registered.
     void DetachObject(const TAxisReference* axis, const TChartSeries* series);
+    // Detaches the entries the test picks and forgets them; their groups, to be registered again.
+    std::vector<TGroup> DetachEntries(ISettingsManager& settings, const std::function<bool(const TRegistered&)>& picks);
     // The run's groups detached with their present values, kept to be bound again while the charts stay as they are.
     void LeaveRun(const QString& run);
     // The groups parked when the run was left, bound again: the options, legends and comments always (their owners

@@ -175,15 +175,16 @@ private:
     std::array<int8_t, kNumberCharacters.size() * kNumberCharacters.size()> m_pairs {};
 };
 
-} // namespace
-
-namespace {
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 // The layout of the height; nil off the GUI thread.
 TNumberLayout* numberLayout(int32_t pixelHeight)
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    if (!onGuiThread())
         return nullptr;
     // Never destroyed: raw fonts must not outlive the application's fonts at exit.
     static auto* layouts = new std::map<int32_t, std::unique_ptr<TNumberLayout>>;
@@ -221,12 +222,6 @@ bool plainText(const QString& text)
 {
     return !text.isEmpty()
         && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
-}
-
-bool onGuiThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 // A plate paint and the font fit before it measure and draw the same few thousand value texts, and a paint of the

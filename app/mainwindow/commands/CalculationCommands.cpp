@@ -915,123 +915,92 @@ void TCalculationCommands::ReportRefusedCreate(
         ReportCreate(code, existingId, type, {source->GetID()}, QString::fromUtf8(failureText));
 }
 
-void TCalculationCommands::CreateRepStat(TEvaluationProcess* source, const TReplStatObj& settings)
+TEvaluationProcess* TCalculationCommands::CreateFrom(TEvaluationProcess* source, TProcessType type, bool enableRules,
+    const char* failureText, const std::function<int32_t(int32_t sourceId, int32_t& id, int32_t chainId)>& make)
 {
     TProcessChain* chain = ReadyChain();
     if (!chain || !source)
-        return;
+        return nullptr;
     int32_t id = -1;
-    const int32_t code = Manager()->CreateReplStatProcess(source->GetID(), settings, id, chain->GetChainID());
+    const int32_t code = make(source->GetID(), id, chain->GetChainID());
     if (code == CreateOK)
-        RefillSignalCurvesFor(AddCreated(id, false));
-    else
-        ReportRefusedCreate(code, id, tpReplicateStat, source, "Error creating replicate statistic process!");
+        return AddCreated(id, enableRules);
+    ReportRefusedCreate(code, id, type, source, failureText);
+    return nullptr;
+}
+
+void TCalculationCommands::CreateRepStat(TEvaluationProcess* source, const TReplStatObj& settings)
+{
+    RefillSignalCurvesFor(CreateFrom(source, tpReplicateStat, false, "Error creating replicate statistic process!",
+        [&](int32_t from, int32_t& id, int32_t chain) {
+            return Manager()->CreateReplStatProcess(from, settings, id, chain);
+        }));
 }
 
 void TCalculationCommands::CreateChannelCalc(TEvaluationProcess* source, const TChannelCalcObj& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateChannelCalcProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK)
-        RefillSignalCurvesFor(AddCreated(id, true));
-    else
-        ReportRefusedCreate(code, id, tpChannelCalc, source, "Error creating channel calculation process!");
+    RefillSignalCurvesFor(CreateFrom(source, tpChannelCalc, true, "Error creating channel calculation process!",
+        [&](int32_t from, int32_t& id, int32_t chain) {
+            return Manager()->CreateChannelCalcProcess(from, settings, id, chain);
+        }));
 }
 
 void TCalculationCommands::CreateConcentrationCalc(TEvaluationProcess* source, const TConcentrCalcObj& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateConcentrationsCalcProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK)
-        AddCreated(id, true);
-    else
-        ReportRefusedCreate(code, id, tpConcentrations, source, "Error creating concentrations calculation process!");
+    CreateFrom(source, tpConcentrations, true, "Error creating concentrations calculation process!",
+        [&](int32_t from, int32_t& id, int32_t chain) {
+            return Manager()->CreateConcentrationsCalcProcess(from, settings, id, chain);
+        });
 }
 
 void TCalculationCommands::CreateDifferentiation(TEvaluationProcess* source, const TDiffCurveObj& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateDiffCurveProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK) {
-        if (TEvaluationProcess* process = AddCreated(id, true))
-            m_calcViews.AttachRangeCallback(process);
-    } else
-        ReportRefusedCreate(code, id, tpDiffCurve, source, "Error creating curve differentiation process!");
+    if (TEvaluationProcess* process = CreateFrom(source, tpDiffCurve, true,
+            "Error creating curve differentiation process!", [&](int32_t from, int32_t& id, int32_t chain) {
+                return Manager()->CreateDiffCurveProcess(from, settings, id, chain);
+            }))
+        m_calcViews.AttachRangeCallback(process);
 }
 
 void TCalculationCommands::CreateSmoothing(TEvaluationProcess* source, const TSmoothObj& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateSmoothCurveProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK) {
-        if (TEvaluationProcess* process = AddCreated(id, true))
-            m_calcViews.AttachRangeCallback(process);
-    } else
-        ReportRefusedCreate(code, id, tpSmoothCurve, source, "Error creating moving average process!");
+    if (TEvaluationProcess* process = CreateFrom(source, tpSmoothCurve, true, "Error creating moving average process!",
+            [&](int32_t from, int32_t& id, int32_t chain) {
+                return Manager()->CreateSmoothCurveProcess(from, settings, id, chain);
+            }))
+        m_calcViews.AttachRangeCallback(process);
 }
 
 void TCalculationCommands::CreateFormula(TEvaluationProcess* source, const TFormulaObject& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateFormulaProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK)
-        RefillSignalCurvesFor(AddCreated(id, true));
-    else
-        ReportRefusedCreate(code, id, tpFormula, source, "Error creating formula process!");
+    RefillSignalCurvesFor(CreateFrom(
+        source, tpFormula, true, "Error creating formula process!", [&](int32_t from, int32_t& id, int32_t chain) {
+            return Manager()->CreateFormulaProcess(from, settings, id, chain);
+        }));
 }
 
 void TCalculationCommands::CreateGoodBad(TEvaluationProcess* source, const TGoodBadCalcObj& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateGoodBadProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK)
-        RefillSignalCurvesFor(AddCreated(id, true));
-    else
-        ReportRefusedCreate(code, id, tpGoodBad, source, "Error creating validation process!");
+    RefillSignalCurvesFor(CreateFrom(
+        source, tpGoodBad, true, "Error creating validation process!", [&](int32_t from, int32_t& id, int32_t chain) {
+            return Manager()->CreateGoodBadProcess(from, settings, id, chain);
+        }));
 }
 
 void TCalculationCommands::CreateQualityCalc(TEvaluationProcess* source, const TQualityCalcObj& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateQualityProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK)
-        AddCreated(id, true);
-    else
-        ReportRefusedCreate(code, id, tpQuality, source, "Error creating assay quality calculation process!");
+    CreateFrom(source, tpQuality, true, "Error creating assay quality calculation process!",
+        [&](int32_t from, int32_t& id, int32_t chain) {
+            return Manager()->CreateQualityProcess(from, settings, id, chain);
+        });
 }
 
 void TCalculationCommands::CreateWellStat(TEvaluationProcess* source, const TWellStatObj& settings)
 {
-    TProcessChain* chain = ReadyChain();
-    if (!chain || !source)
-        return;
-    int32_t id = -1;
-    const int32_t code = Manager()->CreateWellStatProcess(source->GetID(), settings, id, chain->GetChainID());
-    if (code == CreateOK)
-        AddCreated(id, false);
-    else
-        ReportRefusedCreate(code, id, tpWellStat, source, "Error creating statistic over selected wells!");
+    CreateFrom(source, tpWellStat, false, "Error creating statistic over selected wells!",
+        [&](int32_t from, int32_t& id, int32_t chain) {
+            return Manager()->CreateWellStatProcess(from, settings, id, chain);
+        });
 }
 
 void TCalculationCommands::CreateKineticCalc(TEvaluationProcess* source, const TKinCalcObj& settings)
@@ -1045,9 +1014,8 @@ void TCalculationCommands::CreateKineticCalc(TEvaluationProcess* source, const T
         if (TEvaluationProcess* process = AddCreated(id, true))
             m_calcViews.AttachRangeCallback(process);
         m_calcViews.UpdateSignalPageVisibility();
-    } else if (!Refused())
-        ReportCreate(code, id, tpKineticCalculation, {source->GetID()},
-            QStringLiteral("Error creating kinetic calculation process!"));
+    } else
+        ReportRefusedCreate(code, id, tpKineticCalculation, source, "Error creating kinetic calculation process!");
 }
 
 void TCalculationCommands::CreateScaling(TEvaluationProcess* source, TRange* range)
@@ -1060,9 +1028,8 @@ void TCalculationCommands::CreateScaling(TEvaluationProcess* source, TRange* ran
     if (code == CreateOK) {
         if (TEvaluationProcess* process = AddCreated(id, true))
             m_calcViews.AttachRangeCallback(process);
-    } else if (!Refused())
-        ReportCreate(
-            code, id, tpScalingCurve, {source->GetID()}, QStringLiteral("Error creating curve scaling process!"));
+    } else
+        ReportRefusedCreate(code, id, tpScalingCurve, source, "Error creating curve scaling process!");
 }
 
 void TCalculationCommands::CreateCorrection(TEvaluationProcess*, const TCorrectionObj& settings)
@@ -1075,8 +1042,8 @@ void TCalculationCommands::CreateCorrection(TEvaluationProcess*, const TCorrecti
     const int32_t code = Manager()->CreateCorrectionProcess(raw->GetID(), settings, id, -1);
     if (code == CreateOK)
         RefillSignalCurvesFor(AddCreated(id, false));
-    else if (!Refused())
-        ReportCreate(code, id, tpCorrections, {raw->GetID()}, QStringLiteral("Error creating correction process!"));
+    else
+        ReportRefusedCreate(code, id, tpCorrections, raw, "Error creating correction process!");
 }
 
 void TCalculationCommands::CreateBaselineCorrection(

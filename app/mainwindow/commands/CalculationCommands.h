@@ -198,6 +198,10 @@ private:
     void AfterChange(TEvaluationProcess* process, bool withInputChanged = true);
     // A new process: its node, the plate cache and views; then the enabling rules when asked.
     TEvaluationProcess* AddCreated(int32_t id, bool enableRules);
+    // Made by the manager's call (source's id, out id, chain id -> result code) from the ready chain's source: added
+    // as AddCreated does, or the refusal reported; nil when none was made.
+    TEvaluationProcess* CreateFrom(TEvaluationProcess* source, TProcessType type, bool enableRules,
+        const char* failureText, const std::function<int32_t(int32_t sourceId, int32_t& id, int32_t chainId)>& make);
     // CreateExists: the message about the existing process; other codes: the error box.
     void ReportCreate(int32_t code, int32_t existingId, TProcessType type, const TIArray& sources,
         const QString& failureText, int icon = 0);

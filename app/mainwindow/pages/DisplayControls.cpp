@@ -548,10 +548,7 @@ void TDisplayControls::AlignTableSpectrumSelection()
 void TDisplayControls::TableViewShow()
 {
     // The page's own choices as it shows: the user changed nothing by looking.
-    if (IKivoFormSettings* settings = GetKivoFormSettings())
-        settings->ProgramViewChange([this] { FillTableView(); });
-    else
-        FillTableView();
+    AsProgramViewChange([this] { FillTableView(); });
 }
 
 void TDisplayControls::FillTableView()

@@ -318,10 +318,7 @@ bool TViewRefresh::PageChanging(int32_t newPage, const TPageSwitchFacts& facts)
         m_window.UpdateWellCommands();
         ShowProcessInfo();
     };
-    if (IKivoFormSettings* settings = GetKivoFormSettings())
-        settings->ProgramViewChange(apply);
-    else
-        apply();
+    AsProgramViewChange(apply);
     return true;
 }
 
