@@ -14,6 +14,12 @@ void ScriptedCredentialsHandler::EnqueueCancel()
     m_queue.push_back({true, {}, {}});
 }
 
+void ScriptedCredentialsHandler::ClearQueue()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.clear();
+}
+
 std::vector<TCredentialsRequest> ScriptedCredentialsHandler::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -16,6 +16,8 @@ public:
     void EnqueueCredentials(const QString& user, const QString& password);
     // Queues a cancel.
     void EnqueueCancel();
+    // Forgets what is queued: the next dialog is cancelled unless queued for anew.
+    void ClearQueue();
     std::vector<TCredentialsRequest> Requests() const;
 
     bool AskCredentials(const TCredentialsRequest& request, QString& user, TPassword& password) override;

@@ -268,11 +268,8 @@ struct MainWindowOnRun {
         TTestRunManagerController* manager = form->OpenManagerWindow();
         if (!manager)
             return nullptr;
-        TOpenTestWindow* window = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<TOpenTestWindow*>(top); shown && shown->isVisible())
-                window = shown;
-        if (!window)
+        TOpenTestWindow* window = form->ManagerWindow();
+        if (!window || !window->isVisible())
             return nullptr;
         std::vector<int> rows;
         for (const int32_t run : runs) {

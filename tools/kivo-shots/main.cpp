@@ -282,7 +282,7 @@ void TakeSavedAndReopened(MainWindowOnRun& window, TShots& shots)
         return;
     }
     // The run's node selected: the page draws the ticked nodes below the selected one.
-    window.Workflow().FocusNode(window.Workflow().GetDataSource()->GetTestRunNode(window.Chain()->GetChainID()));
+    window.Workflow().FocusNode(window.NodeOf(nullptr));
     window.FillSignalChart();
     shots.Take(*window.form, QStringLiteral("run2-signal-before-save"));
     window.program.Boxes.EnqueueButton(1); // "Save All"
@@ -301,7 +301,7 @@ void TakeSavedAndReopened(MainWindowOnRun& window, TShots& shots)
     }
     // An opened run selects its last calculation; the run's node is selected as before saving, and the page shown
     // anew, as the page refills on being shown rather than on another node of its run.
-    window.Workflow().FocusNode(window.Workflow().GetDataSource()->GetTestRunNode(window.Chain()->GetChainID()));
+    window.Workflow().FocusNode(window.NodeOf(nullptr));
     window.form->SetActivePage(TPageIndex::Plate);
     window.form->SetActivePage(TPageIndex::Signal);
     shots.Take(*window.form, QStringLiteral("run2-signal-reopened"));

@@ -38,6 +38,7 @@
 #include "settings/templates/Templates.h"
 #include "settings/widgets/ManageLayoutDialog.h"
 #include "settings/widgets/TemplateDialogs.h"
+#include "tools/harness/CommentMemo.h"
 #include "tools/harness/FakePrinterDevice.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "tools/harness/PrintGeneratorFakes.h"
@@ -297,29 +298,6 @@ private:
     std::mt19937 m_rng;
 };
 
-// The credentials the login and signature dialogs get: those the current step queued, none left over from an
-// earlier step that never asked for them (a sign command greyed, a Change User cancelled); else the dialog is
-// cancelled.
-class TWalkCredentials : public ICredentialsHandler {
-public:
-    void Enqueue(const QString& user, const QString& password) { m_queue.push_back({user, password}); }
-    void Clear() { m_queue.clear(); }
-    bool AskCredentials(const TCredentialsRequest&, QString& user, TPassword& password) override
-    {
-        if (m_queue.empty())
-            return false;
-        auto [name, secret] = m_queue.front();
-        m_queue.pop_front();
-        user = name;
-        password.Take(secret);
-        return true;
-    }
-
-private:
-    std::deque<std::pair<QString, QString>> m_queue;
-    TScopedInstall<ICredentialsHandler> m_install {CredentialsHandlerInstance(), this};
-};
-
 // What kivo-dump maps of a run: its test name and the first cycle's values of its first data item by well.
 struct TDumpedRun {
     QString TestName;
@@ -431,8 +409,9 @@ public:
         m_w = &window;
         TWalkBoxes boxes(window.program.Boxes);
         m_boxes = &boxes;
-        TWalkCredentials credentials;
-        m_credentials = &credentials;
+        // The login and signature dialogs get what the current step queued, none left over from an earlier step
+        // that never asked for it (a sign command greyed, a Change User cancelled); else they are cancelled.
+        window.program.Credentials.ClearQueue();
         TWalkPrinting printing;
         m_prints = &printing;
         // A modal dialog a command shows is cancelled, a popup closed: the walk drives the window, not them.
@@ -442,7 +421,7 @@ public:
         QString failure = Baseline();
         for (size_t i = 0; i < steps.size() && failure.isEmpty(); ++i) {
             boxes.Seed(steps[i].Arg * 2654435761u + 1);
-            credentials.Clear();
+            window.program.Credentials.ClearQueue();
             m_openedInStep.clear();
             const std::vector<int32_t> openBefore = OpenRuns();
             // The step begun, for the one who watches this process: a crash names its step.
@@ -491,7 +470,6 @@ public:
         QApplication::processEvents();
         Figures.Boxes += boxes.Shown;
         m_boxes = nullptr;
-        m_credentials = nullptr;
         m_prints = nullptr;
         m_w = nullptr;
         return failure;
@@ -876,7 +854,7 @@ private:
             return QString();
         case StepKind::Sign:
             if (Chain()) {
-                m_credentials->Enqueue(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
+                W().program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
                 TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
             }
             return QString();
@@ -1205,13 +1183,7 @@ private:
         QApplication::processEvents();
         W().form->CloseManagerWindow();
         QApplication::processEvents();
-        ITestRunManager* runs = GetTestRunManager();
-        if (runs && !runs->GetTestRunRecord(b)) {
-            m_deleted.insert(b);
-            // The target holds other data now: mapped anew when next compared.
-            m_dumps.remove(a);
-            ++Figures.Applied;
-        }
+        NoteMerged(a, b);
         return {};
     }
 
@@ -1486,7 +1458,7 @@ private:
             return nullptr;
         const IInfoObject* first = rows->InfoObject(order.front());
         TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
-        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
+        for (TSelectableTreeNode* child : tree.Descendants(W().NodeOf(nullptr))) {
             auto* node = static_cast<TWorkflowNode*>(child);
             if (static_cast<IInfoObject*>(node) == first)
                 return node->DataList() && !node->DataList()->Temperature ? node : nullptr;
@@ -1510,7 +1482,7 @@ private:
         if (!shown || shown->NodeProcess != W().Raw() || !ShowsUnitAsComputed())
             return false;
         TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
-        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
+        for (TSelectableTreeNode* child : tree.Descendants(W().NodeOf(nullptr))) {
             auto* node = static_cast<TWorkflowNode*>(child);
             if (node->NodeProcess == W().Raw() && node->DataList() && !node->DataList()->Temperature)
                 return node == shown;
@@ -1679,7 +1651,7 @@ private:
     {
         std::map<QString, QHash<QString, double>> results;
         TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
-        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
+        for (TSelectableTreeNode* child : tree.Descendants(W().NodeOf(nullptr))) {
             auto* node = static_cast<TWorkflowNode*>(child);
             if (!node->NodeProcess || node->NodeProcess == W().Raw() || !node->DataList()
                 || node->DataList()->Temperature)
@@ -1754,7 +1726,7 @@ private:
         if (!Chain())
             return nullptr;
         TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
-        const std::vector<TSelectableTreeNode*> nodes = tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()));
+        const std::vector<TSelectableTreeNode*> nodes = tree.Descendants(W().NodeOf(nullptr));
         return nodes.empty() ? nullptr : static_cast<TWorkflowNode*>(nodes[arg % nodes.size()]);
     }
 
@@ -1780,9 +1752,9 @@ private:
     {
         const bool guest = arg % 2 == 0;
         if (guest)
-            m_credentials->Enqueue(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
+            W().program.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
         else
-            m_credentials->Enqueue(
+            W().program.Credentials.EnqueueCredentials(
                 QStringLiteral("Operator1"), QString::fromLatin1(test::StartedInstallation::Operator1Password));
         const bool hadRuns = !OpenRuns().empty();
         if (!TriggerIfEnabled(MainCommand::ChangeUser))
@@ -1981,10 +1953,7 @@ private:
             return {};
         ShowPage(TPageIndex::Protocol);
         auto* page = dynamic_cast<TViewController*>(&W().form->ParameterPages().Protocol());
-        TParameterMemo* memo = nullptr;
-        for (TParamTable* table : page ? page->Tables() : std::vector<TParamTable*> {})
-            if (auto* comment = dynamic_cast<TCommTable*>(table); comment && comment->List)
-                memo = dynamic_cast<TParameterMemo*>(comment->List->Item(0));
+        TParameterMemo* memo = page ? test::CommentMemo(*page) : nullptr;
         if (!memo || !memo->Memo()->isVisible())
             return {};
         const QString before = Chain()->Comment();
@@ -2082,7 +2051,7 @@ private:
                                .arg(W().Workflow().DisplayMode());
                 continue;
             }
-            for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID())))
+            for (TSelectableTreeNode* child : tree.Descendants(W().NodeOf(nullptr)))
                 if (auto* node = static_cast<TWorkflowNode*>(child); node->Checkable && node->Checked)
                     checked << QStringLiteral("%1: %2").arg(QLatin1String(name), NodePath(*node));
         }
@@ -2363,7 +2332,6 @@ private:
     bool m_verbose = false;
     MainWindowOnRun* m_w = nullptr;
     TWalkBoxes* m_boxes = nullptr;
-    TWalkCredentials* m_credentials = nullptr;
     TWalkPrinting* m_prints = nullptr;
     bool m_driving = false;
     QString m_runPath;

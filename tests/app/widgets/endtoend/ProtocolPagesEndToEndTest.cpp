@@ -10,6 +10,7 @@
 #include "tests/support/FakePageSink.h"
 #include "tests/support/gui/TextInImage.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/CommentMemo.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "views/widgets/ProtocolLabelWidgets.h"
 #include "views/widgets/ProtocolTableWidgets.h"
@@ -43,13 +44,7 @@ struct ProtocolPages : MainWindowOnRun {
         QApplication::processEvents();
         return Page(page);
     }
-    TParameterMemo* CommentMemo() const
-    {
-        for (TParamTable* table : Page(TPageIndex::Protocol)->Tables())
-            if (auto* comment = dynamic_cast<TCommTable*>(table); comment && comment->List)
-                return dynamic_cast<TParameterMemo*>(comment->List->Item(0));
-        return nullptr;
-    }
+    TParameterMemo* CommentMemo() const { return test::CommentMemo(*Page(TPageIndex::Protocol)); }
 };
 
 // Every text a table shows: its title, labels, memos and grid cells.

@@ -257,7 +257,7 @@ QStringList checkedRawLists(MainWindowOnRun& f)
 {
     QStringList checked;
     TWorkflowTreeDataSource& tree = *f.Workflow().GetDataSource();
-    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(f.Chain()->GetChainID()))) {
+    for (TSelectableTreeNode* child : tree.Descendants(f.NodeOf(nullptr))) {
         auto* node = static_cast<TWorkflowNode*>(child);
         if (node->NodeProcess == f.Raw() && node->DataList() && !node->DataList()->Temperature)
             checked << QStringLiteral("%1 checked %2 row %3").arg(node->Caption).arg(node->Checked).arg(node->RowIndex);

@@ -6,6 +6,7 @@
 #include "app/mainwindow/pages/ParameterPages.h"
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/StoredRunSettings.h"
+#include "tools/harness/CommentMemo.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "views/table/TableViewController.h"
 #include "views/widgets/ProtocolLabelWidgets.h"
@@ -25,14 +26,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-TParameterMemo* CommentMemo(const TViewController& page)
-{
-    for (TParamTable* table : page.Tables())
-        if (auto* comment = dynamic_cast<TCommTable*>(table); comment && comment->List)
-            return dynamic_cast<TParameterMemo*>(comment->List->Item(0));
-    return nullptr;
-}
 
 // Tab, as the user presses it, until the memo has the focus; false when it never gets it.
 bool TabTo(QWidget* memo, QWidget* start)

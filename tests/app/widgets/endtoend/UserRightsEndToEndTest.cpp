@@ -9,6 +9,7 @@
 #include "app/widgets/OpenTestWindow.h"
 #include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "core/users/UserManager.h"
+#include "tools/harness/CommentMemo.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "tools/harness/TempDir.h"
 #include "views/widgets/ProtocolLabelWidgets.h"
@@ -82,12 +83,7 @@ struct WindowForUser : MainWindowOnRun {
         form->WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
         QApplication::processEvents();
         auto* page = dynamic_cast<TViewController*>(&form->ParameterPages().Protocol());
-        if (!page)
-            return nullptr;
-        for (TParamTable* table : page->Tables())
-            if (auto* comment = dynamic_cast<TCommTable*>(table); comment && comment->List)
-                return dynamic_cast<TParameterMemo*>(comment->List->Item(0));
-        return nullptr;
+        return page ? test::CommentMemo(*page) : nullptr;
     }
 };
 
