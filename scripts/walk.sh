@@ -26,7 +26,7 @@ fi
 cmake --build "$build" -j "$JOBS" --target kivo-walk kivo-dump mkreaderfix
 # The installation the walks copy, written anew when missing or older than the generator.
 if [ ! "$build/fixtures/base/MANIFEST.sha256" -nt "$build/bin/mkreaderfix" ]; then
-    "$build/bin/mkreaderfix" --out "$build/fixtures/base" --variant base --large --force \
+    "$build/bin/mkreaderfix" --out "$build/fixtures/base" --variant base --large --orbital --force \
         --lib-dir "$build/lib/kivo" >/dev/null
 fi
 QT_QPA_PLATFORM=offscreen "$build/bin/kivo-walk" --seed "$seed" --steps "$steps" --seconds "$secs"

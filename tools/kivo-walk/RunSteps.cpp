@@ -130,7 +130,7 @@ QString TWalker::AfterOpening(const QString& what, int32_t run, int boxes)
 {
     if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0 || m_boxes->Shown != boxes)
         return {};
-    ++Figures.RunsOpened;
+    NoteOpened(run);
     if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
         return QStringLiteral("%1: run %2 opened but run %3 is current").arg(what).arg(run).arg(CurrentRun());
     return {};

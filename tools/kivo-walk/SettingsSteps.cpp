@@ -13,14 +13,11 @@ std::optional<QString> TWalker::DoSettingsStep(const Step& step)
         TriggerIfEnabled(TestRunCommand::ClearTestRunSettings);
         return QString();
     case StepKind::Save:
-        TriggerIfEnabled(TestRunCommand::SaveTestRunSettings);
+        // An execute-only user's save is refused.
+        m_saved = TriggerIfEnabled(TestRunCommand::SaveTestRunSettings) && !IsExecuteOnly();
         return QString();
     case StepKind::Sign:
-        if (Chain()) {
-            W().program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
-            TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
-        }
-        return QString();
+        return SignCurrentRun(arg);
     case StepKind::ChangeUser:
         return ChangeUser(arg);
     case StepKind::Reopen:
@@ -146,6 +143,71 @@ QString TWalker::TypeComment(uint32_t arg)
     if (IsExecuteOnly() && Chain() && Chain()->Comment() != before)
         return QStringLiteral("comment: an execute-only user changed the comment of run %1").arg(CurrentRun());
     return {};
+}
+
+QString TWalker::SignCurrentRun(uint32_t arg)
+{
+    if (!Chain() || !EnabledAction(TestRunCommand::SignCurrentTestRun))
+        return {};
+    const int32_t run = CurrentRun();
+    // Now and then the user without the sign role: refused, with its reason, and nothing written.
+    const bool withoutRole = arg % 4 == 0;
+    const QString user = withoutRole ? QStringLiteral("Operator1") : QStringLiteral("Reviewer1");
+    const TFileSnapshot files = withoutRole ? SnapshotFiles() : TFileSnapshot {};
+    const int before = SignatureCount(run);
+    W().program.Credentials.EnqueueCredentials(user,
+        withoutRole ? QString::fromLatin1(test::StartedInstallation::Operator1Password) : QStringLiteral("Reviewer-1"));
+    const size_t toldBefore = m_boxes->Told.size();
+    const size_t asked = W().program.Credentials.Requests().size();
+    TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
+    bool signedNow = false;
+    bool reasonTold = false;
+    for (size_t i = toldBefore; i < m_boxes->Told.size(); ++i) {
+        const TTold& told = m_boxes->Told[i];
+        signedNow = signedNow || told.Text == QLatin1String("Test run signed successfully");
+        reasonTold = reasonTold || (told.Text.contains(user) && told.Text.contains(QLatin1String("may not sign")));
+    }
+    if (withoutRole) {
+        ++Figures.SignsRefused;
+        if (signedNow)
+            return QStringLiteral("sign: %1, without the sign role, signed run %2").arg(user).arg(run);
+        if (const QString changed = FileChanges(files, SnapshotFiles()); !changed.isEmpty())
+            return QStringLiteral("sign: the signature refused to %1 changed files: %2").arg(user, changed);
+        // A cancelled login says nothing; a refused one says why.
+        if (!reasonTold && W().program.Credentials.Requests().size() > asked)
+            return QStringLiteral("sign: the signature refused to %1 does not say that the user may not sign (last "
+                                  "box: %2)")
+                .arg(user, m_boxes->Last);
+        return {};
+    }
+    if (!signedNow)
+        return {};
+    // A signature made verifies, the run passes its check, and its trail records it.
+    QString verification;
+    IExpImpManager* libraries = GetExpImpManager();
+    if (!libraries || !libraries->VerifyTestRunSignatures(m_runPath, run, verification))
+        return QStringLiteral("sign: the signatures of run %1 cannot be verified after signing: %2")
+            .arg(run)
+            .arg(libraries ? libraries->LastError() : QString());
+    const int after = SignatureCount(run);
+    if (after != before + 1 || verification != QStringLiteral("%1:%2").arg(after).arg(QString(after, QLatin1Char('0'))))
+        return QStringLiteral("sign: run %1 held %2 signatures, after signing its verification reads \"%3\"")
+            .arg(run)
+            .arg(before)
+            .arg(verification);
+    if (!HashPasses(run))
+        return QStringLiteral("sign: run %1 fails its check after signing").arg(run);
+    ++Figures.SignaturesVerified;
+    return {};
+}
+
+int TWalker::SignatureCount(int32_t run) const
+{
+    QString verification;
+    IExpImpManager* libraries = GetExpImpManager();
+    if (!libraries || !libraries->VerifyTestRunSignatures(m_runPath, run, verification))
+        return -1;
+    return verification.section(QLatin1Char(':'), 0, 0).toInt();
 }
 
 } // namespace kivo::walk
