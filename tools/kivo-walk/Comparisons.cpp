@@ -243,17 +243,30 @@ QString SettingsDifference(const QString& before, const QString& after)
 
 namespace {
 
-// The visible records of a table, memo texts included, one line each.
+// The visible records of a table, memo texts included, one line each; the hash value and the audit trail's notes of
+// recoveries left out.
 QByteArray TableRecords(const QString& path)
 {
     dbase::DbfTable table;
     if (!table.open(path))
         return "does not open: " + table.error().message.toUtf8();
+    // The hash value is the run's own seal over what it holds: a change undone may seal the same content anew (a
+    // restored measurement table), and whether it still passes its check is checked after every step.
+    const int hash = table.fieldIndex(QStringLiteral("AMHV"));
+    // A change undone is noted in the run's audit trail, which the run keeps.
+    const int audit = table.fieldIndex(QStringLiteral("AUDIT"));
+    static const QRegularExpression recovered(QStringLiteral("\r\n[^\r\n]*: Recovery after an interruption: [^\r\n]*"));
     QStringList rows;
     for (bool more = table.first(); more; more = table.next()) {
         QStringList values;
         for (int i = 0; i < table.fieldCount(); ++i)
-            values << table.text(i);
+            // One line a record: the line breaks and separators of memo texts escaped.
+            values << (i == hash ? QStringLiteral("(hash)")
+                                 : (i == audit ? table.text(i).remove(recovered) : table.text(i))
+                                       .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                       .replace(QLatin1Char('|'), QStringLiteral("\\|"))
+                                       .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                                       .replace(QLatin1Char('\n'), QStringLiteral("\\n")));
         rows << values.join(QLatin1Char('|'));
     }
     return rows.join(QLatin1Char('\n')).toUtf8();

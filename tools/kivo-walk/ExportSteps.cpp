@@ -22,7 +22,7 @@ std::optional<QString> TWalker::DoViewStep(const Step& step)
                 ShellCommand::SpectrumMode, ShellCommand::ZoomIn, ShellCommand::ZoomOut, ShellCommand::WholePlate,
                 ShellCommand::FloatFormat, ShellCommand::ScienceFormat, ShellCommand::AddDot, ShellCommand::ReduceDot,
                 ShellCommand::DefaultNumberFormat, CalcCommand::ViewOD, CalcCommand::ViewMOD, CalcCommand::ViewTrans};
-        TriggerIfEnabled(commands[arg % std::size(commands)]);
+        GiveCommand(commands[arg % std::size(commands)], arg / 16);
         return QString();
     }
     case StepKind::Csv:

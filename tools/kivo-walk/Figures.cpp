@@ -27,6 +27,7 @@ const std::array kFields {
     TFigureField {"applied", &TWalkFigures::Applied, "%1 layouts/templates applied or runs merged"},
     TFigureField {"reopened", &TWalkFigures::RunsCompared, "%1 runs compared after Close All and reopening"},
     TFigureField {"refused", &TWalkFigures::RefusedChecked, "%1 refused changes checked against the files"},
+    TFigureField {"dialogsapplied", &TWalkFigures::DialogsApplied, "%1 dialogs applied"},
     TFigureField {"buttons", &TWalkFigures::Buttons, "%1 commands by button or key tip"},
     TFigureField {"exported", &TWalkFigures::FilesExported, "%1 runs exported to files"},
     TFigureField {"imported", &TWalkFigures::FilesImported, "%1 files imported"},
@@ -49,6 +50,11 @@ QString TWalkFigures::Text() const
         words << QStringLiteral("%1=%2").arg(QLatin1String(f.Name)).arg(this->*f.Field);
     for (const auto& [run, count] : OpenedRuns)
         words << QStringLiteral("run%1=%2").arg(run).arg(count);
+    // A dialog's title as one word: its blanks as underscores.
+    for (const auto& [title, count] : AppliedDialogs)
+        words << QStringLiteral("dialog:%1=%2")
+                     .arg(QString(title).replace(QLatin1Char(' '), QLatin1Char('_')))
+                     .arg(count);
     return words.join(QLatin1Char(' '));
 }
 
@@ -60,6 +66,8 @@ TWalkFigures TWalkFigures::FromText(const QString& text)
         const int value = word.section(QLatin1Char('='), 1).toInt();
         if (name.startsWith(QLatin1String("run")))
             figures.OpenedRuns[name.mid(3).toInt()] += value;
+        if (name.startsWith(QLatin1String("dialog:")))
+            figures.AppliedDialogs[name.mid(7).replace(QLatin1Char('_'), QLatin1Char(' '))] += value;
         for (const TFigureField& f : kFields)
             if (name == QLatin1String(f.Name))
                 figures.*f.Field = value;
@@ -73,6 +81,8 @@ TWalkFigures& TWalkFigures::operator+=(const TWalkFigures& other)
         this->*f.Field += other.*f.Field;
     for (const auto& [run, count] : other.OpenedRuns)
         OpenedRuns[run] += count;
+    for (const auto& [title, count] : other.AppliedDialogs)
+        AppliedDialogs[title] += count;
     return *this;
 }
 
@@ -85,6 +95,10 @@ QString TWalkFigures::Report() const
     for (const auto& [run, count] : OpenedRuns)
         runs << QStringLiteral("%1: %2").arg(run).arg(count);
     parts << QStringLiteral("runs opened by number (%1)").arg(runs.join(QStringLiteral(", ")));
+    QStringList dialogs;
+    for (const auto& [title, count] : AppliedDialogs)
+        dialogs << QStringLiteral("%1: %2").arg(title).arg(count);
+    parts << QStringLiteral("dialogs applied by title (%1)").arg(dialogs.join(QStringLiteral(", ")));
     return parts.join(QStringLiteral(", "));
 }
 

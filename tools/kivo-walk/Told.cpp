@@ -96,6 +96,10 @@ const TExpectedTold kExpected[] = {
     {"Invalid Value", "Please insert a valid 100% value or select a content that defines the 100% value!",
         TWhen::Always},
     {"Create CSV File!", "No data available for export", TWhen::Always},
+    // Numbers a dialog refuses, typed by the walk.
+    {"Invalid number of rows", "Number of rows must be between 5 and 10!", TWhen::Always},
+    {"Invalid number of list entries", "Number of list entries must be between 0 and 10!", TWhen::Always},
+    {nullptr, "Wrong Input Value!", TWhen::Always},
     {"Creating Signature Error", "Test run (?<run>\\d+) was opened read-only and can not be signed!",
         TWhen::RunFailsCheck},
     {nullptr, "Error creating standard curve:\nNot enough standards for this calculation method!", TWhen::Always},

@@ -117,22 +117,26 @@ QString TWalker::RunStep(const Step& step, size_t index)
     const bool mayBeRefused = IsExecuteOnly() && (IsRefusedChange(step) || step.Kind == StepKind::TreeMenu);
     const TFileSnapshot files = mayBeRefused ? SnapshotFiles() : TFileSnapshot {};
     m_refused = mayBeRefused && IsRefusedChange(step);
-    const QString error = Do(step);
+    QString error = Do(step);
     // A dialog shown without its own event loop is cancelled like one with.
     QApplication::processEvents();
     CloseStrayModals();
     QApplication::processEvents();
-    if (!error.isEmpty())
+    if (Tolerated(error))
+        NoteTolerated(step, error);
+    else if (!error.isEmpty())
         return error;
     // The runs on disk after the steps that write them.
     static const StepKind writing[] = {StepKind::Save, StepKind::Sign, StepKind::Reset, StepKind::Clear,
         StepKind::Reopen, StepKind::CloseCurrent, StepKind::CloseAll, StepKind::ManagerDelete, StepKind::ManagerKey,
         StepKind::ManagerMenu, StepKind::CloseReopen, StepKind::ChangeUser, StepKind::Merge};
-    const bool writes = std::find(std::begin(writing), std::end(writing), step.Kind) != std::end(writing);
+    // A failed change writes as the change does.
+    const Step acting = step.Kind == StepKind::Fault ? FaultedChange(step.Arg) : step;
+    const bool writes = std::find(std::begin(writing), std::end(writing), acting.Kind) != std::end(writing);
     const std::function<QString()> checks[] = {
         [&] {
-            QString judged = JudgeStepTold(step, openBefore, limitedBefore);
-            NoteChanges(step, openBefore, currentBefore);
+            QString judged = JudgeStepTold(acting, openBefore, limitedBefore);
+            NoteChanges(acting, openBefore, currentBefore);
             NoteNewRuns(listedBefore);
             return judged;
         },
@@ -140,17 +144,13 @@ QString TWalker::RunStep(const Step& step, size_t index)
         [&] { return Check(); },
         [&] { return writes ? CheckRunsOnDisk() : QString(); },
         // Signing saves the settings first as the program's own save, which writes no audit-trail entry.
-        [&] { return step.Kind == StepKind::Sign ? QString() : SavesAudited(storedBefore); },
-        // A failed change writes as the change does.
-        [&] {
-            return CheckTrails(step.Kind == StepKind::Fault ? FaultedChange(step.Arg).Kind : step.Kind, openBefore);
-        },
+        [&] { return acting.Kind == StepKind::Sign ? QString() : SavesAudited(storedBefore); },
+        [&] { return CheckTrails(acting.Kind, openBefore); },
     };
     // Every check runs, a tolerated finding passed over; the first other finding ends the step.
     for (const std::function<QString()>& check : checks) {
         if (const QString found = check(); Tolerated(found))
-            std::fprintf(stderr, "kivo-walk: tolerated at step %zu (%s): %s\n", index, qPrintable(step.Text()),
-                qPrintable(found));
+            NoteTolerated(step, found);
         else if (!found.isEmpty())
             return found;
     }
@@ -263,6 +263,15 @@ std::vector<TTold> TWalker::TakeTold()
     return told;
 }
 
+void TWalker::NoteTolerated(const Step& step, const QString& finding) const
+{
+    const QString line = QStringLiteral("%1 tolerated: %2\n")
+                             .arg(step.Text(), QString(finding).replace(QLatin1Char('\n'), QLatin1Char('|')));
+    std::fprintf(stderr, "kivo-walk: %s", qPrintable(line));
+    if (QFile log(m_toldLog); !m_toldLog.isEmpty() && log.open(QIODevice::Append))
+        log.write(line.toUtf8());
+}
+
 bool TWalker::Tolerated(const QString& error)
 {
     // A finding already known and being mended elsewhere may be passed over while a walk looks for others:
@@ -287,7 +296,8 @@ void TWalker::CloseStrayModals()
         return;
     if (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    // The dialog a step works is left to it, also while a dialog it opens is on its way.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog != m_worked) {
         ++Figures.DialogsClosed;
         dialog->reject();
     }
@@ -365,6 +375,75 @@ bool TWalker::TriggerIfEnabled(const char* id)
     action->trigger();
     QApplication::processEvents();
     return true;
+}
+
+bool TWalker::GiveCommand(const char* id, uint32_t how)
+{
+    QAction* action = EnabledAction(id);
+    if (!action)
+        return false;
+    const QString command = QString::fromLatin1(id);
+    TRibbonBar* ribbon = W().form->CommandBars().Ribbon();
+    QToolButton* button = nullptr;
+    for (QToolButton* shown : ribbon ? ribbon->ButtonsFor(command) : QList<QToolButton*> {})
+        if (shown->isVisibleTo(W().form.get()) && shown->isEnabled() && !button)
+            button = shown;
+    if (how % 3 == 1 && button && ribbon->Tabs()->isVisible()) {
+        // The tab that holds the button first, as the user brings it up.
+        for (int tab = 0; tab < ribbon->Tabs()->count(); ++tab)
+            if (ribbon->Page(tab) && ribbon->Page(tab)->isAncestorOf(button))
+                ribbon->Tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+        if (button->isVisible()) {
+            ++Figures.Buttons;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::processEvents();
+            return true;
+        }
+    }
+    if (how % 3 == 2 && button && PressKeyTips(*ribbon, *button))
+        return true;
+    action->trigger();
+    QApplication::processEvents();
+    return true;
+}
+
+bool TWalker::PressKeyTips(TRibbonBar& ribbon, QToolButton& button)
+{
+    if (!MainWindowOnRun::Activate(W().form.get()))
+        return false;
+    const auto press = [](int key) {
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+            : QApplication::focusWidget()                   ? QApplication::focusWidget()
+                                                            : QApplication::activeWindow();
+        if (target)
+            QTest::keyClick(target, Qt::Key(key));
+        QApplication::processEvents();
+    };
+    const auto type = [&](const QString& tip) {
+        for (const QChar c : tip)
+            press(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'));
+    };
+    TRibbonKeyTips& tips = ribbon.KeyTips();
+    const QStringList tabTips = tips.TabTips();
+    for (int tab = 0; tab < tabTips.size(); ++tab) {
+        if (!ribbon.Page(tab) || !ribbon.Page(tab)->isAncestorOf(&button))
+            continue;
+        press(Qt::Key_Alt);
+        if (tips.Level() != TRibbonKeyTips::TLevel::Tabs)
+            break;
+        type(tabTips[tab]);
+        const QHash<QString, QWidget*> shown = tips.Shown();
+        for (auto it = shown.begin(); it != shown.end(); ++it)
+            if (it.value() == &button) {
+                ++Figures.Buttons;
+                type(it.key());
+                return true;
+            }
+        break;
+    }
+    tips.Leave();
+    return false;
 }
 
 bool TWalker::SwitchTo(int32_t run)

@@ -21,6 +21,7 @@
 #include "app/widgets/OpenTestWindow.h"
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
+#include "app/widgets/ribbon/RibbonKeyTips.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
@@ -57,6 +58,7 @@
 #include "views/widgets/ProtocolTableWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -79,6 +81,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstdio>
@@ -150,6 +153,8 @@ private:
     int32_t CurrentRun() const { return Chain() ? Chain()->GetRawDataTestRunID() : -1; }
     // Whether the finding is one KIVO_WALK_TOLERATE passes over.
     static bool Tolerated(const QString& error);
+    // A tolerated finding said on stderr and in the told log.
+    void NoteTolerated(const Step& step, const QString& finding) const;
     // One step and the checks after it; empty when they held.
     QString RunStep(const Step& step, size_t index);
     // A run's stored settings and its audit trail, to tell that each save is recorded.
@@ -234,6 +239,10 @@ private:
         QObject pending; // its end cancels a poll still waiting
         std::function<void()> poll = [&] {
             Form* shown = ShownWindow<Form>();
+            // A modal dialog is worked once its own event loop runs: a dialog that handles events while it shows
+            // would otherwise be closed before exec waits for it.
+            if (shown && shown->testAttribute(Qt::WA_ShowModal) && QApplication::activeModalWidget() != shown)
+                shown = nullptr;
             if (!shown) {
                 if (!deadline.hasExpired())
                     QTimer::singleShot(20, &pending, poll);
@@ -242,7 +251,9 @@ private:
             // Found: a box or dialog the driving raises is the watch's again.
             m_driving = false;
             ran = true;
+            m_worked = shown;
             drive(*shown);
+            m_worked = nullptr;
         };
         m_driving = true;
         QTimer::singleShot(0, &pending, poll);
@@ -268,6 +279,17 @@ private:
     // Some of a dialog's choices changed as the user makes them: an entry of a list, a box ticked. A choice may
     // rebuild the dialog's page: boxes it deleted or hid are passed over.
     static void ChangeSomeChoices(QWidget& dialog, uint32_t arg);
+    // Some of a dialog's numbers changed as the user types them: a value nearby, then Tab; spin boxes stepped. The
+    // fields typed into, with their texts before.
+    using TTypedFields = QList<QPair<QPointer<QLineEdit>, QString>>;
+    static TTypedFields EditSomeNumbers(QWidget& dialog, uint32_t arg);
+    // Some entries added where a dialog adds them by a button (print objects, page breaks, ranges).
+    static void AddSomeEntries(QDialog& dialog, uint32_t arg);
+    // The dialog's OK, else its Apply, else the Close of a dialog whose changes take effect as made; nil without.
+    static QAbstractButton* ApplyButton(QDialog& dialog);
+    // A command that shows a dialog (DialogCommand): the dialog cancelled, or its choices and numbers changed and
+    // applied.
+    QString UseDialog(uint32_t arg);
     // A row of a grid clicked, as the user picks it; false when the grid is empty.
     static bool ClickRow(QTableView* grid, uint32_t arg);
 
@@ -295,6 +317,11 @@ private:
     QString MergeInManager(uint32_t arg);
 
     bool TriggerIfEnabled(const char* id);
+    // The command given when enabled, the way the number chooses: its action, its ribbon button clicked, or its
+    // button's key tips typed after Alt (the action when the way is not there); false when disabled.
+    bool GiveCommand(const char* id, uint32_t how);
+    // Alt, the tab's key tip, the button's: true when the button took the keys.
+    bool PressKeyTips(TRibbonBar& ribbon, QToolButton& button);
 
     // The manager window as the Open command shows it, its list read; nil when it does not show.
     TTestRunManagerController* ManagerWindow();
@@ -494,6 +521,7 @@ private:
     TWalkBoxes* m_boxes = nullptr;
     TWalkPrinting* m_prints = nullptr;
     bool m_driving = false;
+    QPointer<QWidget> m_worked; // the window a step drives, which the watch leaves alone
     QString m_runPath;
     QHash<int32_t, TDumpedRun> m_dumps;
     std::map<int32_t, bool> m_hashed;
