@@ -27,6 +27,8 @@ TDumpedRun DumpRun(const QString& dumpProgram, const QString& root, int run)
     if (!dump.waitForFinished(300000) || dump.exitCode() != 0)
         return dumped;
     static const QRegularExpression testName(QStringLiteral("^\\s*SP_TestName .*: \"(.*)\"$"));
+    static const QRegularExpression item(QStringLiteral("^data \\d+ channel \"([^\"]*)\" chromatic (\\d+) "));
+    static const QRegularExpression cycles(QStringLiteral("^  group ([A-Za-z]+\\d+) time \\S+ temp \\S+: (.*)$"));
     static const QRegularExpression wellValues(QStringLiteral("^  group ([A-Za-z]+\\d+) time \\S+ temp \\S+: (\\S+)"));
     bool inData = false;
     dumped.Text = QString::fromUtf8(dump.readAllStandardOutput());
@@ -37,8 +39,23 @@ TDumpedRun DumpRun(const QString& dumpProgram, const QString& root, int run)
             inData = line.startsWith(QLatin1String("data 0 "));
         if (const auto m = wellValues.match(line); inData && m.hasMatch())
             dumped.Values.insert(m.captured(1), m.captured(2).toDouble());
+        if (const auto m = item.match(line); m.hasMatch())
+            dumped.Items.push_back({m.captured(1), m.captured(2).toInt(), {}});
+        if (const auto m = cycles.match(line); m.hasMatch() && !dumped.Items.empty()) {
+            std::vector<double>& values = dumped.Items.back().Wells[WalkWellName(m.captured(1))];
+            for (const QString& value : m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                values.push_back(value == QLatin1String("NaN") ? std::nan("") : value.toDouble());
+        }
     }
     return dumped;
+}
+
+const TDumpedItem* TDumpedRun::Item(const QString& channel, int chromatic) const
+{
+    for (const TDumpedItem& item : Items)
+        if (item.Channel == channel && item.Chromatic == chromatic)
+            return &item;
+    return nullptr;
 }
 
 QString DumpDifferences(const QString& source, const QString& copy)

@@ -17,11 +17,19 @@ class TWorkflowNode;
 
 namespace kivo::walk {
 
+// A data item of a run as kivo-dump maps it: its channel and chromatic, each well's values cycle by cycle.
+struct TDumpedItem {
+    QString Channel;
+    int Chromatic = 0;
+    std::map<QString, std::vector<double>> Wells; // by well name ("A01")
+};
 // What kivo-dump maps of a run: its test name and the first cycle's values of its first data item by well.
 struct TDumpedRun {
     QString TestName;
     QHash<QString, double> Values;
     QString Text; // all kivo-dump printed
+    std::vector<TDumpedItem> Items;
+    const TDumpedItem* Item(const QString& channel, int chromatic) const;
 };
 // What differs between two dumps of runs that hold the same measurement (a run and its copy or import): its number,
 // hash value and audit trail aside; empty when nothing does.

@@ -15,7 +15,8 @@ TFailureTold ReadFailureTold(const std::vector<TTold>& told)
         read.Texts += t.Line() + QLatin1Char('\n');
         read.Pending = read.Pending || t.Text.contains(QLatin1String("when the program starts again"));
         read.Undone = read.Undone || t.Text.contains(QLatin1String(" was undone."));
-        read.Failed = read.Failed || (t.Shown && (t.Icon == ICON_STOP || t.Icon == ICON_WARNING));
+        // A failure is said with the stop picture; a warning tells of something done otherwise.
+        read.Failed = read.Failed || (t.Shown && t.Icon == ICON_STOP);
     }
     return read;
 }
@@ -30,11 +31,22 @@ bool IsBookkeeping(const QString& path)
     return kept.match(path).hasMatch();
 }
 
-// The installation's files as an undone change must leave them: tables by their records, bookkeeping left out.
-TFileSnapshot RecordsWithoutBookkeeping(const QString& root)
+// A replacement's temporary file (".name.XXXXXX" beside its target), which a disk that keeps failing does not let the
+// program remove again.
+bool IsLeftTemporary(const QString& path)
+{
+    static const QRegularExpression temporary(QStringLiteral("(^|/)\\.[^/]+\\.[A-Za-z0-9]{6}$"));
+    return temporary.match(path).hasMatch();
+}
+
+// The installation's files as an undone change must leave them: tables by their records, bookkeeping left out,
+// and temporary files too where every later call failed.
+TFileSnapshot RecordsWithoutBookkeeping(const QString& root, bool temporariesToo = false)
 {
     TFileSnapshot files = SnapshotFiles(root, TSnapshotKind::Records);
-    std::erase_if(files, [](const auto& entry) { return IsBookkeeping(entry.first); });
+    std::erase_if(files, [&](const auto& entry) {
+        return IsBookkeeping(entry.first) || (temporariesToo && IsLeftTemporary(entry.first));
+    });
     return files;
 }
 
@@ -45,7 +57,7 @@ Step FaultedChange(uint32_t arg)
     // The changes that write the installation's files or a file the user chose, with the step number that makes
     // each one a change (the manager's copy among its menu entries).
     static const StepKind kinds[] = {StepKind::Comment, StepKind::Save, StepKind::ManagerMenu, StepKind::ManagerDelete,
-        StepKind::Merge, StepKind::ExportImport, StepKind::CloseReopen, StepKind::Sign, StepKind::Template,
+        StepKind::Merge, StepKind::ExportImport, StepKind::CloseAll, StepKind::Sign, StepKind::Template,
         StepKind::Workbook, StepKind::Csv, StepKind::Reset};
     const StepKind kind = kinds[arg % std::size(kinds)];
     const uint32_t inner = arg / 7;
@@ -92,7 +104,7 @@ QString TWalker::FailNextChange(uint32_t arg)
     // What the step itself expected of a change that went through is no finding once the user is told it did not.
     if (said.Failed)
         stepError.clear();
-    if (const QString answered = AnswerMatchesFiles(said, before, IsExport(change)); !answered.isEmpty())
+    if (const QString answered = AnswerMatchesFiles(said, before, IsExport(change), fromThenOn); !answered.isEmpty())
         return QStringLiteral("fault: %1 %2\n%3").arg(what, answered, said.Texts);
     // The next start settles what is left: no journal is left, and a change to undo is gone. The runs open are
     // closed without saving, so the files hold what the change left.
@@ -107,14 +119,16 @@ QString TWalker::FailNextChange(uint32_t arg)
             "the start:\n%3")
             .arg(what, said.Texts, started);
     if (said.Pending && said.Texts.contains(QLatin1String("is undone when")))
-        if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root)); !changed.isEmpty())
+        if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root, fromThenOn));
+            !changed.isEmpty())
             return QStringLiteral("fault: %1 was to be undone by the next start, but files differ: %2")
                 .arg(what, changed);
     ++Figures.FailuresSettled;
     return stepError;
 }
 
-QString TWalker::AnswerMatchesFiles(const TFailureTold& said, const TFileSnapshot& before, bool exported) const
+QString TWalker::AnswerMatchesFiles(
+    const TFailureTold& said, const TFileSnapshot& before, bool exported, bool keepsFailing) const
 {
     const bool pending = JournalPending();
     if (pending != said.Pending)
@@ -126,7 +140,8 @@ QString TWalker::AnswerMatchesFiles(const TFailureTold& said, const TFileSnapsho
     const bool finished = said.Texts.contains(QLatin1String(" was finished."));
     const bool notDone = said.Undone || (said.Failed && !said.Pending && !finished);
     if (notDone && !exported)
-        if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root)); !changed.isEmpty())
+        if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root, keepsFailing));
+            !changed.isEmpty())
             return QStringLiteral("was answered as not done, but changed files: %1").arg(changed);
     return {};
 }

@@ -33,6 +33,7 @@ struct TWalkFigures {
     int SavesAudited = 0; // settings stored, each found in the run's audit trail
     int SignaturesVerified = 0; // signatures made and verified afterwards
     int SignsRefused = 0; // signatures tried by a user without the sign role
+    int IndependentValues = 0; // results compared with the same computed from kivo-dump's raw values
     int DialogsApplied = 0; // dialogs whose choices were changed and applied
     std::map<int32_t, int> OpenedRuns; // runs opened, by number
     std::map<QString, int> AppliedDialogs; // dialogs applied, by title

@@ -92,6 +92,7 @@ const TExpectedTold kExpected[] = {
     {"Standards calculation wizard", "Standard curve calculation (wizard not applicable|not possible): \n[\\s\\S]*",
         TWhen::Always},
     {"Merge test runs", "Test runs not merged\n.* not appendable because .*", TWhen::Always},
+    {"Process already exists!", "A Process \".*\"\nbased on \".*\"\nalready exists in the Workflow!", TWhen::Always},
     {"Incomplete Input", "Please select a (first|second) process!", TWhen::Always},
     {"Invalid Value", "Please insert a valid 100% value or select a content that defines the 100% value!",
         TWhen::Always},

@@ -146,6 +146,7 @@ QString TWalker::RunStep(const Step& step, size_t index)
         // Signing saves the settings first as the program's own save, which writes no audit-trail entry.
         [&] { return acting.Kind == StepKind::Sign ? QString() : SavesAudited(storedBefore); },
         [&] { return CheckTrails(acting.Kind, openBefore); },
+        [&] { return ChangesShownRun(acting) ? CheckIndependentResults() : QString(); },
     };
     // Every check runs, a tolerated finding passed over; the first other finding ends the step.
     for (const std::function<QString()>& check : checks) {

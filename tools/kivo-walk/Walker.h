@@ -97,6 +97,12 @@
 #include "tools/kivo-walk/Steps.h"
 #include "tools/kivo-walk/Told.h"
 
+namespace kivo {
+class TChannelCalcProcess;
+class TCorrectionProcess;
+class TReplStatProcess;
+} // namespace kivo
+
 namespace kivo::walk {
 
 using test::MainWindowOnRun;
@@ -456,13 +462,28 @@ private:
     // The signatures the run carries as the login library verifies them; -1 when it cannot.
     int SignatureCount(int32_t run) const;
 
+    // ---- results computed again from the dump
+
+    // The current run's replicate statistics, corrections and channel figures on its raw data against the same
+    // computed from kivo-dump's values.
+    QString CheckIndependentResults();
+    QString CompareReplicateStatistics(
+        const TReplStatProcess& stats, const TEvaluationProcess& raw, const TPlate& plate, const TDumpedRun& dumped);
+    QString CompareCorrection(const TCorrectionProcess& correction, const TEvaluationProcess& raw, const TPlate& plate,
+        const TDumpedRun& dumped);
+    QString CompareChannels(const TChannelCalcProcess& channels, const TDumpedRun& dumped);
+    // The raw data's item of that channel and chromatic; nil without one.
+    static const TEvaluationData* RawItem(const TEvaluationProcess& raw, const QString& channel, int chromatic);
+
     // ---- file calls made to fail
 
     // The next change (FaultedChange of the step's number) with one of its file calls failing: its answer matches
     // the files, and the next start settles what it left.
     QString FailNextChange(uint32_t arg);
     // Empty when what the program said of a failed change is what the files hold.
-    QString AnswerMatchesFiles(const TFailureTold& said, const TFileSnapshot& before, bool exported) const;
+    // keepsFailing: every call after the failed one failed too.
+    QString AnswerMatchesFiles(
+        const TFailureTold& said, const TFileSnapshot& before, bool exported, bool keepsFailing) const;
     // Whether the change journal beside the run table holds a change for the next start.
     bool JournalPending() const;
     static bool IsExport(const Step& step);
