@@ -94,6 +94,10 @@ QString signingErrorText(int code, const QString& libraryError)
         return prefix + QStringLiteral("Test run not found in data base!");
     case 8:
         return QStringLiteral("Signing not available");
+    case 9: // not permitted: the reason is the library's ("user ... may not sign"), no internal error
+        return prefix
+            + (libraryError.isEmpty() ? QStringLiteral("The user may not sign.")
+                                      : libraryError.left(1).toUpper() + libraryError.mid(1) + QLatin1Char('.'));
     default:
         return prefix + QStringLiteral("Internal error (code %1)!").arg(code);
     }
@@ -517,6 +521,10 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
     if (NoAuditTrail)
         return false;
     const QString errorCaption = QStringLiteral("Creating Signature Error");
+    // Every right the program itself checks is checked before anything is written; the signer's own role is the
+    // library's, and what was written for it is taken back whole when the library refuses.
+    if (!CheckUserMayChange(TRunChange::Signature, errorCaption))
+        return false;
     if (IsTestRunReadOnly(testRunNo)) {
         Stop(QStringLiteral("Test run %1 was opened read-only and can not be signed!").arg(testRunNo), errorCaption);
         return false;

@@ -140,6 +140,13 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     }
     if (name == QLatin1String("comment"))
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
+    if (name == QLatin1String("refused signature")) {
+        // Run 3's settings are written before the library refuses the signer: the change is taken back whole, and
+        // nothing is left for the next start unless the program said so.
+        inst.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
+        return !inst.Manager->CreateSignature(3)
+            && !inst.BoxTexts().join(QLatin1Char('|')).contains(QLatin1String("when the program starts again"));
+    }
     if (name == QLatin1String("start")) {
         // A second program instance starting: the business layer's reset recovers what it finds cut short.
         inst.RealBusiness.Reset();
@@ -485,7 +492,8 @@ protected:
         EXPECT_GT(whole.Calls, 0);
         e.Calls = whole.Calls;
         e.After = folderState(pristine);
-        EXPECT_NE(e.Before, e.After);
+        // A refused change leaves the runs as they were.
+        EXPECT_EQ(e.Before == e.After, operation == QLatin1String("refused signature"));
         return e;
     }
 
@@ -554,8 +562,8 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
 }
 
 // Every operation, for the loops over each of its file calls; a test's name has no blank.
-const auto kEveryOperation
-    = ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair");
+const auto kEveryOperation = ::testing::Values(
+    "comment", "settings", "refused signature", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair");
 
 std::string operationName(const ::testing::TestParamInfo<const char*>& info)
 {
