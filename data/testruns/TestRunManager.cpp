@@ -530,7 +530,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
         return false;
     }
     IExpImpManager* libraries = GetExpImpManager();
-    int code = 7;
+    int code = -1; // the edit did not run: the change reported why
     QString libraryError;
     const std::unique_ptr<TRunRecordChange> change = RecordChange(testRunNo, QStringLiteral("the signature"),
         QStringLiteral("signing"), errorCaption, QStringLiteral("TTestRunManager.CreateSignature"), nullptr);
@@ -540,6 +540,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
     });
     const TRunRecordWrite written = change->Run([&](TRunRecordChange& c) {
         TDataSet* record = c.Record();
+        code = 7;
         if (!record)
             return TRunRecordChange::erNothing;
         // The settings are stored with the first signature only; later ones keep them.
@@ -562,7 +563,10 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
             return TRunRecordChange::erHashed; // the library stored the new hash with the signature
         return settingsWritten ? TRunRecordChange::erFailed : TRunRecordChange::erNothing;
     });
-    if (written == TRunRecordWrite::Refused || written == TRunRecordWrite::Busy)
+    if (written == TRunRecordWrite::Refused || written == TRunRecordWrite::Busy || code < 0)
+        return false;
+    // Signed, but the change did not end as it should: its report says what became of it.
+    if (code == 0 && written != TRunRecordWrite::Written && written != TRunRecordWrite::WrittenUnhashed)
         return false;
     if (code == 0) {
         SignedRunChanged(testRunNo);

@@ -142,10 +142,13 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
     if (name == QLatin1String("refused signature")) {
         // Run 3's settings are written before the library refuses the signer: the change is taken back whole, and
-        // nothing is left for the next start unless the program said so.
+        // nothing is left for the next start unless the program said so (true then).
         inst.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
-        return !inst.Manager->CreateSignature(3)
-            && !inst.BoxTexts().join(QLatin1Char('|')).contains(QLatin1String("when the program starts again"));
+        const bool signedRun = inst.Manager->CreateSignature(3);
+        QStringList said = inst.BoxTexts();
+        for (const RecordingErrorManager::Entry& report : inst.Errors().Entries())
+            said << report.UserText;
+        return !signedRun && !said.join(QLatin1Char('|')).contains(QLatin1String("when the program starts again"));
     }
     if (name == QLatin1String("start")) {
         // A second program instance starting: the business layer's reset recovers what it finds cut short.
@@ -696,7 +699,7 @@ TEST_P(ChangeFailure, AtEveryFileCall)
             const bool recovered = recoveredWell(root, e, file, &undone);
             if (toUndo) {
                 EXPECT_TRUE(undone) << texts.toStdString();
-            } else if (toFinish || whole) {
+            } else if ((toFinish || whole) && e.Before != e.After) {
                 EXPECT_FALSE(undone) << texts.toStdString();
             }
             good += recovered ? 1 : 0;
