@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace kivo {
@@ -72,11 +73,17 @@ struct TSingleDataList::TWellScanPoints final : IWellScanValueReference {
     { }
     double GetValue() const override { return TSingleData(List, Index).GetValue(); }
     bool IsScanPointUsed(int i) const override { return i >= 0 && size_t(i) < Used.size() && Used[size_t(i)]; }
-    void SetValue(double value) override { List->m_raw[size_t(Index)] = value; }
+    void SetValue(double value) override
+    {
+        List->m_raw[size_t(Index)] = value;
+        ++List->m_changes;
+    }
     void SetScanPointUsed(int i, bool used) override
     {
-        if (i >= 0 && size_t(i) < Used.size())
+        if (i >= 0 && size_t(i) < Used.size()) {
             Used[size_t(i)] = used;
+            ++List->m_changes;
+        }
     }
 
     TSingleDataList* List;
@@ -84,6 +91,17 @@ struct TSingleDataList::TWellScanPoints final : IWellScanValueReference {
     TDArray Values;
     TBArray Used;
 };
+
+namespace {
+
+// Lists are made by the readers' threads too.
+std::atomic<uint64_t> LastListId {0};
+
+} // namespace
+
+TSingleDataList::TSingleDataList()
+    : m_id(LastListId.fetch_add(1, std::memory_order_relaxed) + 1)
+{ }
 
 TSingleDataList::~TSingleDataList()
 {
@@ -112,6 +130,7 @@ int TSingleDataList::Append(
     double rawValue, uint8_t unitKind, TValueTransformer* transformer, TCycle* cycle, uint8_t kindFlag)
 {
     const int index = Count();
+    ++m_changes;
     m_raw.push_back(rawValue);
     m_flags.push_back(uint8_t(FlagUsed | kindFlag | (std::isnan(rawValue) ? 1 : 0)));
     if (index == 0) {
@@ -180,6 +199,7 @@ template <class Change> void TSingleDataList::ChangeEveryValue(Change change)
 
 void TSingleDataList::SetTransformer(TValueTransformer* transformer)
 {
+    ++m_changes;
     m_transformer = transformer;
     ChangeEveryValue([transformer](auto& value) { value.second = transformer; });
 }
@@ -194,18 +214,21 @@ bool TSingleDataList::ReadsThroughTransformer() const
 
 void TSingleDataList::SetUnitKind(uint8_t unitKind)
 {
+    ++m_changes;
     m_unitKind = unitKind;
     ChangeEveryValue([unitKind](auto& value) { value.first = unitKind; });
 }
 
 void TSingleDataList::SetCycles(const TKineticWindowList* windows)
 {
+    ++m_changes;
     m_cycleWindows = windows;
     m_cycleOverrides.clear();
 }
 
 void TSingleDataList::ScaleValues(double factor, bool divide)
 {
+    ++m_changes;
     auto scale = [factor, divide](double& value) { value = divide ? value / factor : value * factor; };
     std::for_each(m_raw.begin(), m_raw.end(), scale);
     for (TWellScanPoints* scan : std::as_const(m_scans))
@@ -264,6 +287,7 @@ void TSingleDataList::StoreText(int index, const QString& text)
     }
     growPerValueList(m_textIndex, index, 0u);
     m_textIndex[size_t(index)] = uint32_t(entry);
+    ++m_changes;
 }
 
 // ---- single data handles
@@ -280,8 +304,10 @@ double TSingleData::RawValue() const
 
 void TSingleData::SetRawValue(double value)
 {
-    if (m_list)
+    if (m_list) {
         m_list->m_raw[size_t(m_index)] = value;
+        ++m_list->m_changes;
+    }
 }
 
 void TSingleData::SetValid(bool valid)
@@ -295,6 +321,7 @@ void TSingleData::SetInvalid(uint8_t reason)
         return;
     uint8_t& flags = m_list->m_flags[size_t(m_index)];
     flags = uint8_t((flags & ~InvalidMask) | std::min<uint8_t>(reason, InvalidMask));
+    ++m_list->m_changes;
 }
 
 uint8_t TSingleData::UnitKind() const
@@ -322,6 +349,7 @@ void TSingleData::SetColor(uint32_t rgb)
         return;
     growPerValueList(colors, m_index, DefaultSingleDataColor);
     colors[size_t(m_index)] = rgb;
+    ++m_list->m_changes;
 }
 
 TCycle* TSingleData::Cycle() const
@@ -341,6 +369,7 @@ void TSingleData::SetCycle(const TKineticWindowList* windows, int overallIndex)
     if (!m_list)
         return;
     TCycle* cycle = TKineticWindow::FindCycle(windows, overallIndex);
+    ++m_list->m_changes;
     if (windows == m_list->m_cycleWindows && overallIndex == m_index)
         m_list->m_cycleOverrides.remove(m_index);
     else
@@ -356,8 +385,10 @@ TDataGroup* TSingleData::DataGroup() const
 
 void TSingleData::SetDataGroup(TDataGroup* group)
 {
-    if (m_list)
+    if (m_list) {
         m_list->m_group = group;
+        ++m_list->m_changes;
+    }
 }
 
 bool TSingleData::IsString() const
@@ -442,8 +473,10 @@ TDArray TSingleDataWellScan::GetUsedScanValues() const
 void TSingleDataWellScan::SetScanValue(int index, double value)
 {
     auto* scan = IsWellScan() ? m_list->ScanAt(m_index) : nullptr;
-    if (scan && index >= 0 && size_t(index) < scan->Values.size())
+    if (scan && index >= 0 && size_t(index) < scan->Values.size()) {
         scan->Values[size_t(index)] = value;
+        ++m_list->m_changes;
+    }
 }
 
 bool TSingleDataWellScan::IsScanPointUsed(int index) const

@@ -183,7 +183,7 @@ public:
     static constexpr uint8_t FlagText = 0x20;
     static constexpr uint8_t InvalidMask = 0x1F;
 
-    TSingleDataList() = default;
+    TSingleDataList();
     TSingleDataList(const TSingleDataList&) = delete;
     TSingleDataList& operator=(const TSingleDataList&) = delete;
     ~TSingleDataList();
@@ -217,6 +217,15 @@ public:
     void SetCycles(const TKineticWindowList* windows);
     const TKineticWindowList* CycleWindows() const { return m_cycleWindows; }
 
+    // What identifies the list's content without reading it: a number no other list of the program had, and a
+    // count of the changes made through the list or its values since. Equal stamps: the same values and flags.
+    struct TStamp {
+        uint64_t List = 0;
+        uint64_t Changes = 0;
+        friend bool operator==(const TStamp&, const TStamp&) = default;
+    };
+    TStamp Stamp() const { return {m_id, m_changes}; }
+
 private:
     friend class TSingleData;
     friend class TSingleDataString;
@@ -235,6 +244,8 @@ private:
 
     std::vector<double> m_raw;
     std::vector<uint8_t> m_flags;
+    uint64_t m_id;
+    uint64_t m_changes = 0;
     TDataGroup* m_group = nullptr;
     // Unit kind and transformer of the first value; the values that differ are listed in m_kindOverrides.
     uint8_t m_unitKind = 0;
@@ -282,6 +293,7 @@ inline void TSingleData::SetUsed(bool used)
         return;
     uint8_t& flags = m_list->m_flags[size_t(m_index)];
     flags = used ? uint8_t(flags | TSingleDataList::FlagUsed) : uint8_t(flags & ~TSingleDataList::FlagUsed);
+    ++m_list->m_changes;
 }
 
 inline uint8_t TSingleData::InvalidReason() const

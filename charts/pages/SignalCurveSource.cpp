@@ -61,6 +61,19 @@ public:
         return ISignalCurveSource::CurvesForNodes(well, curves);
     }
 
+    std::optional<bool> CurveHeadsForNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
+    {
+        switch (m_tree->CurvesOfNodes(well, curves, false)) {
+        case TTreeCurves::Read:
+            return true;
+        case TTreeCurves::NoRows:
+            return false;
+        case TTreeCurves::NeedLines:
+            break;
+        }
+        return std::nullopt;
+    }
+
     TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) override
     {
         TCurveGroupInfo info;
