@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace kivo {
 
@@ -106,24 +108,37 @@ TSingleDataList::TSingleDataList()
 TSingleDataList::~TSingleDataList()
 {
     qDeleteAll(m_scans);
+    ::operator delete(m_raw);
+}
+
+void TSingleDataList::Grow(int capacity)
+{
+    auto* raw = static_cast<double*>(::operator new(size_t(capacity) * (sizeof(double) + 1)));
+    auto* flags = reinterpret_cast<uint8_t*>(raw + capacity);
+    if (m_count > 0) {
+        std::memcpy(raw, m_raw, size_t(m_count) * sizeof(double));
+        std::memcpy(flags, m_flags, size_t(m_count));
+    }
+    ::operator delete(m_raw);
+    m_raw = raw;
+    m_flags = flags;
+    m_capacity = capacity;
 }
 
 void TSingleDataList::Reserve(int count)
 {
-    if (count > 0) {
-        m_raw.reserve(size_t(count));
-        m_flags.reserve(size_t(count));
-    }
+    if (count > m_capacity)
+        Grow(count);
 }
 
 void TSingleDataList::Prefetch() const
 {
     constexpr size_t line = 64;
-    const auto* raw = reinterpret_cast<const char*>(m_raw.data());
-    for (size_t at = 0; at < m_raw.size() * sizeof(double); at += line)
+    const auto* raw = reinterpret_cast<const char*>(m_raw);
+    for (size_t at = 0; at < size_t(m_count) * sizeof(double); at += line)
         __builtin_prefetch(raw + at);
-    for (size_t at = 0; at < m_flags.size(); at += line)
-        __builtin_prefetch(m_flags.data() + at);
+    for (size_t at = 0; at < size_t(m_count); at += line)
+        __builtin_prefetch(m_flags + at);
 }
 
 int TSingleDataList::Append(
@@ -131,8 +146,11 @@ int TSingleDataList::Append(
 {
     const int index = Count();
     ++m_changes;
-    m_raw.push_back(rawValue);
-    m_flags.push_back(uint8_t(FlagUsed | kindFlag | (std::isnan(rawValue) ? 1 : 0)));
+    if (m_count == m_capacity)
+        Grow(std::max(4, 2 * m_capacity));
+    m_raw[index] = rawValue;
+    m_flags[index] = uint8_t(FlagUsed | kindFlag | (std::isnan(rawValue) ? 1 : 0));
+    ++m_count;
     if (index == 0) {
         m_unitKind = unitKind;
         m_transformer = transformer;
@@ -206,7 +224,7 @@ void TSingleDataList::SetTransformer(TValueTransformer* transformer)
 
 bool TSingleDataList::ReadsThroughTransformer() const
 {
-    if (!m_scans.isEmpty() || (!m_raw.empty() && TransformsUnitKind(m_unitKind)))
+    if (!m_scans.isEmpty() || (m_count > 0 && TransformsUnitKind(m_unitKind)))
         return true;
     return std::any_of(m_kindOverrides.cbegin(), m_kindOverrides.cend(),
         [](const std::pair<uint8_t, TValueTransformer*>& kind) { return TransformsUnitKind(kind.first); });
@@ -230,7 +248,7 @@ void TSingleDataList::ScaleValues(double factor, bool divide)
 {
     ++m_changes;
     auto scale = [factor, divide](double& value) { value = divide ? value / factor : value * factor; };
-    std::for_each(m_raw.begin(), m_raw.end(), scale);
+    std::for_each(m_raw, m_raw + m_count, scale);
     for (TWellScanPoints* scan : std::as_const(m_scans))
         std::for_each(scan->Values.begin(), scan->Values.end(), scale);
 }
@@ -851,9 +869,9 @@ void TEvaluationData::ComputeExtremes() const
     };
     for (const TDataGroup* group : CurrentGroups()) {
         const TSingleDataList& list = group->SingleData();
-        const size_t count = list.m_raw.size();
-        const double* raw = list.m_raw.data();
-        const uint8_t* flags = list.m_flags.data();
+        const size_t count = size_t(list.m_count);
+        const double* raw = list.m_raw;
+        const uint8_t* flags = list.m_flags;
         // The common case, values of one unit kind without a transformer to apply, reads the arrays directly.
         const bool uniform = list.m_kindOverrides.isEmpty() && list.m_scans.isEmpty();
         const bool transform = list.m_transformer && TransformsUnitKind(list.m_unitKind);

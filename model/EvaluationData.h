@@ -189,7 +189,7 @@ public:
     ~TSingleDataList();
 
     void Reserve(int count);
-    int Count() const { return int(m_raw.size()); }
+    int Count() const { return m_count; }
     // Asks the processor to fetch the values and their flags ahead of a pass over them.
     void Prefetch() const;
     TSingleData GetItem(int index) const;
@@ -234,6 +234,8 @@ private:
     struct TWellScanPoints;
 
     int Append(double rawValue, uint8_t unitKind, TValueTransformer* transformer, TCycle* cycle, uint8_t kindFlag);
+    // Room for `capacity` values in a new block, the values so far moved over.
+    void Grow(int capacity);
     template <class Change> void ChangeEveryValue(Change change);
     void PlaceCycle(int index, TCycle* cycle);
     uint8_t UnitKindAt(int index) const;
@@ -242,8 +244,12 @@ private:
     TWellScanPoints* ScanAt(int index) const;
     void StoreText(int index, const QString& text);
 
-    std::vector<double> m_raw;
-    std::vector<uint8_t> m_flags;
+    // The raw values and their flags in one block (one allocation per list): m_capacity values, then as many flag
+    // bytes.
+    double* m_raw = nullptr;
+    uint8_t* m_flags = nullptr;
+    int m_count = 0;
+    int m_capacity = 0;
     uint64_t m_id;
     uint64_t m_changes = 0;
     TDataGroup* m_group = nullptr;

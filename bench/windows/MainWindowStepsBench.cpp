@@ -28,6 +28,7 @@
 #include "app/widgets/OpenTestWindow.h"
 #include "app/widgets/pages/ChartPageWidgets.h"
 #include "app/widgets/pages/WorkingPageWidgets.h"
+#include "app/widgets/ribbon/RibbonBar.h"
 #include "app/widgets/trees/WorkflowTreeView.h"
 #include "bench/BenchSmoke.h"
 #include "bench/windows/XScreen.h"
@@ -60,9 +61,11 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -233,20 +236,36 @@ struct StartedWindow {
             std::fprintf(stderr, "%s\n", qPrintable(screen.Error()));
             return false;
         }
+        if (!ClickPlan.fileName().isEmpty())
+            ClickPlan.open(QIODevice::WriteOnly | QIODevice::Truncate);
         form = std::make_unique<TKivoMainWindow>();
         form->show();
         form->FirstShow();
         return QTest::qWaitForWindowExposed(form.get());
     }
     // A left click at a point of the widget, as the user makes it: through the X server where the screen is
-    // watched, else through Qt.
+    // watched, else through Qt. KIVO_BENCH_CLICK_PLAN names a file that gets each click (the step it times or
+    // "-", the window's title, the point within the window), for scripts/real-window.py to click the real program.
     void Click(QWidget* widget, QPoint at)
     {
+        if (ClickPlan.isOpen()) {
+            const QWidget* window = widget->window();
+            const QPoint inWindow = widget->mapTo(window, at);
+            ClickPlan.write(QStringLiteral("%1\t%2\t%3\t%4\n")
+                                .arg(QString::fromStdString(TimedStep.empty() ? std::string("-") : TimedStep),
+                                    window->windowTitle())
+                                .arg(inWindow.x())
+                                .arg(inWindow.y())
+                                .toUtf8());
+            ClickPlan.flush();
+        }
         if (screen.IsOpen())
             screen.Click(widget->mapToGlobal(at));
         else
             QTest::mouseClick(widget, Qt::LeftButton, {}, at);
     }
+    std::string TimedStep;
+    QFile ClickPlan {qEnvironmentVariable("KIVO_BENCH_CLICK_PLAN")};
     TProcessChain* Chain() const { return GetEngineProcessManager()->GetChain(); }
     TWorkflowGUIController& Workflow() const { return form->Controller().Workflow(); }
 
@@ -322,8 +341,9 @@ TWorkflowNode* RawDataNode(StartedWindow& w)
 
 // The test-run manager window (the first show opens it, else the window's open command), run 9's row selected;
 // its Open button, nil when the window or the row is not there.
-QPushButton* ManagerOpenButton(TKivoMainWindow& form)
+QPushButton* ManagerOpenButton(StartedWindow& w)
 {
+    TKivoMainWindow& form = *w.form;
     if (!form.ManagerWindow() || !form.ManagerWindow()->isVisible()) {
         QAction* command = form.CommandAction(QString::fromLatin1(CalcCommand::OpenMeasurement));
         if (!command || !command->isEnabled())
@@ -335,7 +355,11 @@ QPushButton* ManagerOpenButton(TKivoMainWindow& form)
     if (!manager || !QTest::qWaitForWindowExposed(window)
         || !QTest::qWaitFor([manager] { return manager->Model().RowOfTestRun(9) >= 0; }, 10000))
         return nullptr;
-    window->SelectRows({manager->Model().RowOfTestRun(9)});
+    QTableView* grid = window->Grid();
+    const int row = manager->Model().RowOfTestRun(9);
+    grid->scrollTo(grid->model()->index(row, 0));
+    QApplication::processEvents();
+    w.Click(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
     QPushButton* open = window->Button(ManagerCommand::Open);
     return open && QTest::qWaitFor([open] { return open->isEnabled(); }, 5000) ? open : nullptr;
 }
@@ -386,7 +410,10 @@ private:
         const double cpuAtStart = ProcessCpuMs();
         QElapsedTimer clock;
         clock.start();
-        if (!action())
+        m_w.TimedStep = name;
+        const bool done = action();
+        m_w.TimedStep.clear();
+        if (!done)
             return Fail(name + " could not be done");
         double cpuAtEnd = cpuAtStart;
         const double ms = RunUntilIdle(m_tally, clock, &m_w.screen, &cpuAtEnd);
@@ -399,6 +426,35 @@ private:
     }
 
     void Settle() { MainWindowStepsBench::Settle(m_tally, &m_w.screen); }
+
+    // The command's ribbon button clicked, its tab first; the command triggered where the window shows no button
+    // for it (the plan then says so).
+    void ClickCommand(QAction* command)
+    {
+        const auto shows = [command](const QWidget* widget) {
+            const auto buttons = widget->findChildren<QToolButton*>();
+            return std::find_if(buttons.begin(), buttons.end(), [command](const QToolButton* button) {
+                return button->defaultAction() == command;
+            }) != buttons.end();
+        };
+        TRibbonBar* ribbon = m_form.findChild<TRibbonBar*>();
+        for (int tab = 0; ribbon && ribbon->isVisible() && tab < ribbon->Tabs()->count(); ++tab)
+            if (ribbon->Page(tab) && shows(ribbon->Page(tab))) {
+                if (ribbon->Tabs()->currentIndex() != tab) {
+                    m_w.Click(ribbon->Tabs(), ribbon->Tabs()->tabRect(tab).center());
+                    Settle();
+                }
+                break;
+            }
+        for (QToolButton* button : m_form.findChildren<QToolButton*>())
+            if (button->defaultAction() == command && button->isVisible()) {
+                m_w.Click(button, button->rect().center());
+                return;
+            }
+        if (m_w.ClickPlan.isOpen())
+            m_w.ClickPlan.write(QStringLiteral("-\ttrigger\t%1\n").arg(command->text()).toUtf8());
+        command->trigger();
+    }
 
     // A click on the page's tab, then the page shown.
     bool ToPage(const std::string& name, int page)
@@ -416,7 +472,7 @@ private:
 
     bool Open()
     {
-        QPushButton* open = ManagerOpenButton(m_form);
+        QPushButton* open = ManagerOpenButton(m_w);
         if (!open)
             return Fail("run 9 cannot be opened from the test-run manager window");
         Settle();
@@ -538,7 +594,7 @@ private:
         QAction* corrections = m_form.CommandAction(QString::fromLatin1(CalcCommand::Corrections));
         if (!corrections || !corrections->isEnabled())
             return Fail("the corrections command is disabled");
-        corrections->trigger();
+        ClickCommand(corrections);
         Settle();
         auto* controller
             = dynamic_cast<TCalculationController*>(m_form.Controller().Calculations().GetCalculationController());
@@ -547,11 +603,7 @@ private:
         auto* apply = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("BApply")) : nullptr;
         if (!blank || !apply || !blank->isEnabled())
             return Fail("the corrections page shows no blank correction");
-        // Ticked by the keyboard as the user does, so the page hears of it.
-        dialog->activateWindow();
-        QApplication::setActiveWindow(dialog);
-        blank->setFocus();
-        QTest::keyClick(blank, Qt::Key_Space);
+        m_w.Click(blank, QPoint(8, blank->height() / 2));
         Settle();
         if (!blank->isChecked())
             return Fail("the blank correction box was not ticked");
@@ -648,6 +700,13 @@ BENCHMARK(BM_MainWindowRun9Steps)
     ->Iterations(OnePassProgram() ? 1 : kivo::bench::Iterations(3))
     ->UseManualTime();
 
+// The programs started for the steps: KIVO_BENCH_PASSES, else 3.
+int64_t StartedPasses()
+{
+    const int passes = qEnvironmentVariableIntValue("KIVO_BENCH_PASSES");
+    return passes > 0 ? passes : 3;
+}
+
 // The steps as the user meets them after starting the program, each pass in this program started anew (no text
 // shaped, no table read before): Arg 0 offscreen, Arg 1 on a real X server (Xvfb through xvfb-run, the xcb
 // platform). The figures are the medians of the passes, beside those of the passes within one program.
@@ -713,7 +772,7 @@ BENCHMARK(BM_MainWindowRun9StepsStarted)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(kivo::bench::Iterations(3))
+    ->Iterations(kivo::bench::Iterations(StartedPasses()))
     ->UseManualTime();
 
 // Start-up: the program's start on the generated installation through the main window shown and idle.

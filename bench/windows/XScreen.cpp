@@ -67,7 +67,7 @@ bool TXScreen::Open()
         m_error = QStringLiteral("the X server has no XTest");
         return false;
     }
-    if (!XDamageQueryExtension(x->X, &x->DamageEventBase, &errorBase)) {
+    if (!XDamageQueryExtension(x->X, &x->DamageEventBase, &errorBase) || !XDamageQueryVersion(x->X, &major, &minor)) {
         m_error = QStringLiteral("the X server has no Damage");
         return false;
     }
