@@ -216,6 +216,10 @@ struct TSignalCurveComposer::TPlan {
     std::vector<TCurve> Curves;
     std::vector<THead> Heads; // one per curve
     bool Stamped = true; // every head has a stamp (none is a fitted curve)
+    // Heads collected against those of a drawn plan: compared as they come, not kept.
+    const std::vector<THead>* Against = nullptr;
+    size_t Compared = 0;
+    bool Differs = false;
     size_t NodeCount = 0;
     TNumberFormatOptions Options;
     TDrawnGroups Drawn; // with the colours the controller gave
@@ -246,7 +250,7 @@ struct TSignalCurveComposer::TPlan {
     void AddCurve(TEvaluationProcess* process, size_t node, const TDataGroup* group, TNodeCurve& curve,
         const TFittedCurveGetter* fitted)
     {
-        THead& head = Heads.emplace_back(THead {node, group, curve.Caption, {}, curve.Stamp});
+        THead head {node, group, curve.Caption, {}, curve.Stamp};
         head.Values.IsFit = curve.Values.IsFit;
         head.Values.ValueKind = curve.Values.ValueKind;
         head.Values.KindName = curve.Values.KindName;
@@ -254,6 +258,12 @@ struct TSignalCurveComposer::TPlan {
         head.Values.GroupIndex = curve.Values.GroupIndex;
         head.Values.Data = curve.Values.Data;
         Stamped = Stamped && curve.Stamp.List != 0;
+        if (Against) {
+            Differs = Differs || Compared >= Against->size() || !SameHead(head, (*Against)[Compared]);
+            ++Compared;
+            return;
+        }
+        Heads.push_back(std::move(head));
         if (!fitted)
             return;
         TDPairArray fit;
@@ -370,9 +380,11 @@ bool TSignalCurveComposer::CollectCurves(TRefill& run, const std::vector<TEvalua
                     plan.AddCurve(processes[node], node, info.Group, curve, heads ? nullptr : &FittedCurve);
                 }
             }
-            if (!heads && run.Aborted())
+            if ((heads && plan.Differs) || (!heads && run.Aborted()))
                 break;
         }
+        if (heads && plan.Differs)
+            break;
         if (!heads && run.Aborted()) {
             result.Aborted = true;
             break;
@@ -391,15 +403,19 @@ bool TSignalCurveComposer::SameHeadsAsDrawn(
         || plan.NodeCount != m_drawn->NodeCount || !PlanSameOptions(plan.Options, m_drawn->Options))
         return false;
     TSignalFillResult ignored;
-    const bool same = CollectCurves(run, processes, wells, ignored, true) && plan.Stamped
-        && PlanSameList(plan.Heads, m_drawn->Heads, TPlan::SameHead);
+    plan.Against = &m_drawn->Heads;
+    const bool same = CollectCurves(run, processes, wells, ignored, true) && plan.Stamped && !plan.Differs
+        && plan.Compared == m_drawn->Heads.size();
+    plan.Against = nullptr;
+    plan.Compared = 0;
+    plan.Differs = false;
+    plan.Stamped = true;
     run.Position = 0;
-    if (!same) {
-        plan.Heads.clear();
-        plan.Stamped = true;
+    if (!same)
         return false;
-    }
+    plan.Heads = std::move(m_drawn->Heads);
     plan.Curves = std::move(m_drawn->Curves);
+    m_drawn->Heads.clear();
     m_drawn->Curves.clear();
     return true;
 }
