@@ -208,6 +208,7 @@ def main():
     parser.add_argument("--cpus", default="0,1", help="taskset's CPU list for the program ('' for none)")
     parser.add_argument("--bench", help="bench_windows' JSON output to compare with")
     parser.add_argument("--rights-box", default="Limited rights: read only")
+    parser.add_argument("--json", help="a file for every pass's milliseconds per step")
     parser.add_argument("--shots", help="a folder for a picture of the screen after each timed step")
     args = parser.parse_args()
     args.kivo = os.path.join(args.build, "bin", "kivo")
@@ -224,6 +225,9 @@ def main():
     for number in range(args.passes):
         for step, ms in one_pass(args, plan, number).items():
             figures.setdefault(step, []).append(ms)
+    if args.json:
+        with open(args.json, "w", encoding="utf-8") as f:
+            json.dump(figures, f, indent=1)
     bench = {}
     if args.bench:
         with open(args.bench, encoding="utf-8") as f:
