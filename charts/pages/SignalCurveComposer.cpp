@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <unordered_set>
 
 namespace kivo {
 
@@ -352,7 +353,10 @@ bool TSignalCurveComposer::CollectCurves(TRefill& run, const std::vector<TEvalua
     const TCellArray& wells, TSignalFillResult& result, bool heads)
 {
     TPlan& plan = *run.Plan;
-    std::vector<std::vector<const TDataGroup*>> planned(processes.size());
+    // The groups planned per node: a set, since every well of a large plate looks its group up.
+    std::vector<std::unordered_set<const TDataGroup*>> planned(processes.size());
+    for (auto& groups : planned)
+        groups.reserve(wells.size());
     bool temperatureTaken = false;
     std::vector<TNodeCurve> curves;
     for (const TCell& well : wells) {
@@ -373,10 +377,10 @@ bool TSignalCurveComposer::CollectCurves(TRefill& run, const std::vector<TEvalua
                 const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
                 const bool drop = !info.Group || (info.Temperature && temperatureTaken)
                     || (!info.Temperature && !info.Drawable)
-                    || std::find(planned[node].begin(), planned[node].end(), info.Group) != planned[node].end();
+                    || planned[node].contains(info.Group);
                 if (!drop) {
                     temperatureTaken = temperatureTaken || info.Temperature;
-                    planned[node].push_back(info.Group);
+                    planned[node].insert(info.Group);
                     plan.AddCurve(processes[node], node, info.Group, curve, heads ? nullptr : &FittedCurve);
                 }
             }
