@@ -376,8 +376,7 @@ bool TSignalCurveComposer::CollectCurves(TRefill& run, const std::vector<TEvalua
             if (curve.Drawable) {
                 const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
                 const bool drop = !info.Group || (info.Temperature && temperatureTaken)
-                    || (!info.Temperature && !info.Drawable)
-                    || planned[node].contains(info.Group);
+                    || (!info.Temperature && !info.Drawable) || planned[node].contains(info.Group);
                 if (!drop) {
                     temperatureTaken = temperatureTaken || info.Temperature;
                     planned[node].insert(info.Group);
