@@ -202,6 +202,8 @@ def one_pass(args, plan, number):
 
 
 def main():
+    # Stopped, a pass still ends its X server and program.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build")
     parser.add_argument("--passes", type=int, default=7)

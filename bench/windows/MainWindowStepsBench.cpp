@@ -133,18 +133,19 @@ double ProcessCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Runs the event loop until neither the program nor the screen changes for 150 ms (longer than the 100 ms a
-// progress box or a deferred refresh waits), at most 30 s; the milliseconds from `started` until the screen's last
-// change (with a watched screen that changed) or the last event handled. cpuMs, when given, gets the process's
-// CPU time at that moment: unlike the wall time it barely moves with the machine's load, so two builds compare on
-// it.
+// Runs the event loop until neither the program nor the screen changes for a while, at most 30 s; the
+// milliseconds from `started` until the screen's last change (with a watched screen that changed) or the last
+// event handled. A watched screen settles after a second without change, as scripts/real-window.py waits for the
+// real program, so a refresh that a timer defers counts alike in both; offscreen 150 ms without an event (longer
+// than the 100 ms a progress box or a deferred refresh waits). cpuMs, when given, gets the process's CPU time at
+// that moment: unlike the wall time it barely moves with the machine's load, so two builds compare on it.
 double RunUntilIdle(
     StepEventTally& tally, const QElapsedTimer& started, kivo::bench::TXScreen* screen, double* cpuMs = nullptr)
 {
-    // The smoke run only needs each step to happen.
-    const int quietMs = kivo::bench::SmokeRun() ? 20 : 150;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     const bool watched = screen && screen->IsOpen();
+    // The smoke run only needs each step to happen.
+    const int quietMs = kivo::bench::SmokeRun() ? 20 : watched ? 1000 : 150;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     double lastEvent = double(started.nsecsElapsed()) / 1e6;
     double lastChange = -1;
     double cpuAtEvent = ProcessCpuMs();
