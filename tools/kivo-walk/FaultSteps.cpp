@@ -21,13 +21,15 @@ TFailureTold ReadFailureTold(const std::vector<TTold>& told)
     return read;
 }
 
-// The files a change may leave changed whatever it answered: the logs, the state token the journal renews, the
-// registry's window places, and a run's audit-trail backup (written again from the trail whenever the run opens;
+// The files a change may leave changed whatever it answered: the logs, the journal's state token and a journal that
+// tells of no step (whether a journal asks something of the next start is checked on its own), the registry's window
+// places, and a run's audit-trail backup (written again from the trail whenever the run opens;
 // only the repair reads it back, after writing it).
 bool IsBookkeeping(const QString& path)
 {
-    static const QRegularExpression kept(QStringLiteral("(\\.(log|LOG|lock)$|/TESTRUN\\.JNS$|^runtime/|/Log/|/Logging/"
-                                                        "|^registry(-user)?\\.json$|/Backup/RODI\\d+\\.asb$)"));
+    static const QRegularExpression kept(
+        QStringLiteral("(\\.(log|LOG|lock)$|/TESTRUN\\.JN[LS]$|^runtime/|/Log/|/Logging/"
+                       "|^registry(-user)?\\.json$|/Backup/RODI\\d+\\.asb$)"));
     return kept.match(path).hasMatch();
 }
 

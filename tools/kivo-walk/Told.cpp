@@ -44,6 +44,9 @@ const TExpectedTold kExpected[] = {
         "will be removed!",
         TWhen::Always},
     {"Reset Settings and Layout", "Reset settings of selected test run\\?", TWhen::Always},
+    {"Reset Test Run Settings",
+        "At least one test run was signed!\nSettings and layout changes can not be reseted for signed test runs!",
+        TWhen::Always},
     {"Reset settings\\.\\.\\.",
         "Test run no\\. \\d+ is opened!\nClose test run first to reset the settings\nor use the reset test run "
         "settings in the main menu!",
@@ -84,6 +87,8 @@ const TExpectedTold kExpected[] = {
         "your test run\\.",
         TWhen::RunGone},
     // Refusals of what the step asked, said as such.
+    {"Creating Signature Error", "Error creating Signature!\nUser \\S+ may not sign \\(no role sign\\)\\.",
+        TWhen::Always},
     {nullptr, "User \\S+ has limited rights \\(read only\\): .*!", TWhen::ExecuteOnly},
     {"Open Test Run",
         "Test run no\\. (?<run>8) is listed, but its measurement table is missing from the database: it cannot be "
