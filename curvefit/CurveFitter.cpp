@@ -55,8 +55,8 @@ uint8_t TCurveFitter::Fit(std::span<const double> x, std::span<const double> y, 
         try {
             TFitModel model;
             model.type = m_type;
-            m_result = std::make_unique<TFitResult>(
-                std::move(model), m_midpointName, std::vector<int> {}, 0, FitDiagnostics {});
+            m_result
+                = std::make_unique<TFitResult>(std::move(model), m_midpointName, TPercentList {}, 0, FitDiagnostics {});
         } catch (...) { // without memory for the empty result the caller finds none; state 1 tells it why
         }
         m_state = fsException;
@@ -203,7 +203,7 @@ void TCurveFitter::deliver(TFitOutput& out, const TFitObj& settings)
 {
     if (out.state != fsOk)
         out.model.valid = false;
-    std::vector<int> percents;
+    TPercentList percents;
     if (m_type == ftDoseResp)
         percents = NormalisedPercents(settings.ECxValues);
     m_result

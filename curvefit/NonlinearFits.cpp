@@ -245,7 +245,7 @@ struct Exponential {
 // data, on which the solver works (x and y brought to about 1 by powers of two); false when they give no curve.
 bool beginTwoParameterFit(const TFitInput& in, TFitOutput& out, Scaling& scaling)
 {
-    out.model.params.assign(3, kNaN);
+    out.model.params = {kNaN, kNaN, kNaN};
     out.state = fsDegenerate;
     return scaleData(in, scaling);
 }
@@ -324,7 +324,7 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
     TFitModel& m = out.model;
     const bool logY = m.yLog;
     const bool freeB = std::isnan(in.bottom), freeT = std::isnan(in.top);
-    m.params.assign(5, kNaN);
+    m.params = {kNaN, kNaN, kNaN, kNaN, kNaN};
     out.state = fsDegenerate;
     if ((!freeB && std::isinf(in.bottom)) || (!freeT && std::isinf(in.top)))
         return;
