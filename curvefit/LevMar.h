@@ -51,22 +51,31 @@
 //                                              // degeneracy tests
 //   };
 //
-// A model whose points each need a library call (exp, pow) may split Point in two instead:
+// A model may instead give its rows for a number type V that is double or Lanes (curvefit/Lanes.h), two points at
+// once:
 //
-//       double Term(int i, const Vec<N>& p) const;  // the call
-//       void Row(int i, const Vec<N>& p, double term, double& r, Vec<N>& grad) const;  // the rest
+//       template <class V> void Rows(int i, const Vec<N>& p, V term, V& r, V (&grad)[N]) const;
 //
-// The solver then computes the terms of a block of points before their rows, so that the sums it keeps in
-// registers never have to be saved around a call.
+// The solver then sums the rows of two points per instruction. Where each point needs a costly function (exp),
+// the model gives it apart, and Rows gets its value as term:
+//
+//       template <class V> V Term(int i, const Vec<N>& p) const;
+//
+// The solver computes the terms of a block of points before their rows, so that the rows find the sums they
+// update in registers.
+
+#include "curvefit/Lanes.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/SVD>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace kivo::cf {
@@ -133,30 +142,58 @@ constexpr int LevMarClearIterations(int maxIterations)
 namespace detail {
 
 template <class Model>
-concept SplitModel = requires(const Model& m, const Vec<Model::N>& p, double& r, Vec<Model::N>& grad)
+concept LaneModel = requires(const Model& m, const Vec<Model::N>& p, Lanes& r, Lanes (&grad)[Model::N])
 {
-    {
-        m.Term(0, p)
-        } -> std::convertible_to<double>;
-    m.Row(0, p, 0.0, r, grad);
+    m.Rows(0, p, Lanes {}, r, grad);
 };
 
-// Calls visit(r, grad) for every point in order. A split model's terms are computed a block at a time before the
-// block's rows, so that what visit keeps in registers is never saved around a library call.
+template <class Model>
+concept TermModel = requires(const Model& m, const Vec<Model::N>& p)
+{
+    {
+        m.template Term<Lanes>(0, p)
+        } -> std::same_as<Lanes>;
+    {
+        m.template Term<double>(0, p)
+        } -> std::same_as<double>;
+};
+
+inline constexpr int kTermBlock = 16;
+
+// The terms of the points first ... first + count - 1 of a lane model, two at a time (zeros for a model without
+// terms).
+template <class Model> void termsOf(const Model& m, const Vec<Model::N>& p, int first, int count, double* term)
+{
+    if constexpr (TermModel<Model>) {
+        int k = 0;
+        for (; k + 2 <= count; k += 2) {
+            const Lanes t = m.template Term<Lanes>(first + k, p);
+            std::memcpy(term + k, &t, sizeof t);
+        }
+        if (k < count)
+            term[k] = m.template Term<double>(first + k, p);
+    } else {
+        std::fill(term, term + count, 0.0);
+    }
+}
+
+// Calls visit(r, grad) for every point in order, one point at a time.
 template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Model::N>& p, Visit visit)
 {
-    constexpr int N = Model::N, kBlock = 16;
+    constexpr int N = Model::N;
     const int n = m.Count();
     Vec<N> grad;
     double r;
-    for (int first = 0; first < n; first += kBlock) {
-        const int count = std::min(kBlock, n - first);
-        if constexpr (SplitModel<Model>) {
-            double term[kBlock];
-            for (int k = 0; k < count; ++k)
-                term[k] = m.Term(first + k, p);
+    for (int first = 0; first < n; first += kTermBlock) {
+        const int count = std::min(kTermBlock, n - first);
+        if constexpr (LaneModel<Model>) {
+            double term[kTermBlock];
+            termsOf(m, p, first, count, term);
             for (int k = 0; k < count; ++k) {
-                m.Row(first + k, p, term[k], r, grad);
+                double g[N];
+                m.Rows(first + k, p, term[k], r, g);
+                for (int j = 0; j < N; ++j)
+                    grad[j] = g[j];
                 visit(r, grad);
             }
         } else {
@@ -168,27 +205,60 @@ template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Mo
     }
 }
 
-// One pass over the points: A = JtJ, g = Jtr and the sum of squares. Each sum runs over the points in order, so
-// results are reproducible.
+// Adds one row (or two, in lanes) to the sums of JtJ (lower triangle by rank-1 updates), Jtr and the squares.
+template <int N, class V, class Row> void addRow(V r, const Row& J, V* a, V* gs, V& s)
+{
+    int t = 0;
+#pragma GCC unroll 4
+    for (int c = 0; c < N; ++c)
+#pragma GCC unroll 4
+        for (int k = c; k < N; ++k)
+            a[t++] += J[k] * J[c];
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k)
+        gs[k] += J[k] * r;
+    s += r * r;
+}
+
+// One pass of a lane model's rows into the sums: two points at a time, each lane summing its own points in order;
+// the lanes are then added, and an odd last point after them, so results are reproducible.
+template <class Model, int N> void sumLanes(const Model& m, const Vec<N>& p, double* a, double* gs, double& s)
+{
+    constexpr int kTriangle = N * (N + 1) / 2;
+    Lanes la[kTriangle] = {}, lg[N] = {}, ls = {};
+    const int n = m.Count();
+    for (int first = 0; first < n; first += kTermBlock) {
+        const int count = std::min(kTermBlock, n - first);
+        alignas(16) double term[kTermBlock];
+        termsOf(m, p, first, count, term);
+        int k = 0;
+        for (; k + 2 <= count; k += 2) {
+            Lanes r, J[N];
+            m.Rows(first + k, p, LoadLanes<Lanes>(term + k), r, J);
+            addRow<N>(r, J, la, lg, ls);
+        }
+        if (k < count) { // only in the last block
+            double r, J[N];
+            m.Rows(first + k, p, term[k], r, J);
+            addRow<N>(r, J, a, gs, s);
+        }
+    }
+    for (int t = 0; t < kTriangle; ++t)
+        a[t] = (la[t][0] + la[t][1]) + a[t];
+    for (int k = 0; k < N; ++k)
+        gs[k] = (lg[k][0] + lg[k][1]) + gs[k];
+    s = (ls[0] + ls[1]) + s;
+}
+
+// One pass over the points: A = JtJ, g = Jtr and the sum of squares, each sum in a fixed order.
 template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, Mat<N>& A, Vec<N>& g, double& sse)
 {
     constexpr int kTriangle = N * (N + 1) / 2;
     double a[kTriangle] = {}, gs[N] = {}, s = 0;
-    bool residual = false;
-    forEachRow(m, p, [&](double r, const Vec<N>& J) {
-        residual = residual || r != 0;
-        // Lower triangle by rank-1 updates.
-        int t = 0;
-#pragma GCC unroll 4
-        for (int c = 0; c < N; ++c)
-#pragma GCC unroll 4
-            for (int k = c; k < N; ++k)
-                a[t++] += J[k] * J[c];
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k)
-            gs[k] += J[k] * r;
-        s += r * r;
-    });
+    if constexpr (LaneModel<Model>)
+        sumLanes<Model, N>(m, p, a, gs, s);
+    else
+        forEachRow(m, p, [&](double r, const Vec<N>& J) { addRow<N>(r, J, a, gs, s); });
     // Each sum checked on its own: no chain of dependent operations.
     constexpr double kLargest = std::numeric_limits<double>::max();
     bool finite = std::fabs(s) <= kLargest;
@@ -203,9 +273,14 @@ template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, M
     }
     sse = s;
     // Squares that overflow, or residuals whose squares underflow, leave nothing to compare: such data lie
-    // outside what the solver can judge (its callers scale their data to about 1).
-    if (residual && !(sse >= std::numeric_limits<double>::min()))
-        return false;
+    // outside what the solver can judge (its callers scale their data to about 1). Only a sum that small needs
+    // the residuals looked at again.
+    if (!(sse >= std::numeric_limits<double>::min()) && std::isfinite(sse)) {
+        bool residual = false;
+        forEachRow(m, p, [&](double r, const Vec<N>&) { residual = residual || r != 0; });
+        if (residual)
+            return false;
+    }
     return finite;
 }
 
@@ -237,33 +312,93 @@ template <int N> bool ldlFactor(const Mat<N>& M, double (&L)[N][N], double (&inv
     return true;
 }
 
-// Solves M x = b for the damped normal equations of the fast steps; false where M cannot be factorised without
-// pivoting or the solution is not finite.
-template <int N> bool ldlSolve(const Mat<N>& M, const Vec<N>& b, Vec<N>& x)
+// Whether a pivot of a symmetric positive definite elimination is usable: positive and finite.
+inline bool usablePivot(double d)
 {
-    double L[N][N], inv[N];
-    if (!ldlFactor<N>(M, L, inv))
+    return d > 0 && d < HUGE_VAL;
+}
+
+// x = P^-1 b for a symmetric 2x2 P given by p00, p01, p11 and invDet = 1/det P.
+inline void solve2(double p00, double p01, double p11, double invDet, double b0, double b1, double& x0, double& x1)
+{
+    x0 = (p11 * b0 - p01 * b1) * invDet;
+    x1 = (p00 * b1 - p01 * b0) * invDet;
+}
+
+// The power of two that brings the positive normal number d to [1, 4) when applied twice: 2^-floor(e/2) for
+// d = m 2^e. Multiplying by it is exact. 0 for anything else.
+inline double halfUnitScale(double d)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const int biased = int(bits >> 52);
+    if (biased == 0 || biased >= 0x7ff) // zero, subnormal, negative, infinite or NaN
+        return 0;
+    const int e = biased - 1023;
+    const int half = e >= 0 ? e / 2 : -((1 - e) / 2);
+    return std::bit_cast<double>(uint64_t(1023 - half) << 52);
+}
+
+// Solves M x = b for the damped normal equations of the fast steps by eliminating 2x2 blocks, M = [P Q; Qt R]:
+// the Schur complement S = R - Qt P^-1 Q, each 2x2 block inverted by its adjugate. The same elimination as an LDLt
+// without pivoting, with two divisions instead of one per column, so its chain of dependent operations is about
+// half as long. M is first scaled symmetrically by powers of two to a diagonal in [1, 4): exact, and the products
+// of two entries the adjugates take stay far from overflow and underflow whatever the scale of the columns. False
+// where a pivot is not positive (M singular to working precision) or x is not finite.
+template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
+{
+    static_assert(N >= 2 && N <= 4);
+    // Element by element throughout: whole-vector loads of values just stored one by one stall.
+    double sc[N], m[N][N], b[N], y[N];
+    bool scalable = true;
+    for (int j = 0; j < N; ++j) {
+        sc[j] = halfUnitScale(A(j, j));
+        scalable &= sc[j] != 0;
+    }
+    if (!scalable)
         return false;
-#pragma GCC unroll 4
-    for (int i = 0; i < N; ++i) {
-        double v = b[i];
-#pragma GCC unroll 4
-        for (int k = 0; k < i; ++k)
-            v -= L[i][k] * x[k];
-        x[i] = v;
+    for (int j = 0; j < N; ++j) {
+        for (int i = j; i < N; ++i)
+            m[i][j] = A(i, j) * sc[i] * sc[j];
+        b[j] = rhs[j] * sc[j];
     }
-#pragma GCC unroll 4
-    for (int i = 0; i < N; ++i)
-        x[i] *= inv[i];
-#pragma GCC unroll 4
-    for (int i = N - 1; i >= 0; --i) {
-        double v = x[i];
-#pragma GCC unroll 4
-        for (int k = i + 1; k < N; ++k)
-            v -= L[k][i] * x[k];
-        x[i] = v;
+    const double p00 = m[0][0], p01 = m[1][0], p11 = m[1][1];
+    const double detP = p00 * p11 - p01 * p01;
+    if (!usablePivot(p00) || !usablePivot(detP))
+        return false;
+    const double invP = 1 / detP;
+    solve2(p00, p01, p11, invP, b[0], b[1], y[0], y[1]);
+    if constexpr (N == 3) {
+        double c0, c1; // P^-1 q
+        solve2(p00, p01, p11, invP, m[2][0], m[2][1], c0, c1);
+        const double s = m[2][2] - (m[2][0] * c0 + m[2][1] * c1);
+        if (!usablePivot(s))
+            return false;
+        y[2] = (b[2] - (m[2][0] * y[0] + m[2][1] * y[1])) / s;
+        y[0] -= c0 * y[2];
+        y[1] -= c1 * y[2];
+    } else if constexpr (N == 4) {
+        double c00, c10, c01, c11; // P^-1 Q, column by column
+        solve2(p00, p01, p11, invP, m[2][0], m[2][1], c00, c10);
+        solve2(p00, p01, p11, invP, m[3][0], m[3][1], c01, c11);
+        const double s00 = m[2][2] - (m[2][0] * c00 + m[2][1] * c10);
+        const double s01 = m[3][2] - (m[2][0] * c01 + m[2][1] * c11);
+        const double s11 = m[3][3] - (m[3][0] * c01 + m[3][1] * c11);
+        const double detS = s00 * s11 - s01 * s01;
+        if (!usablePivot(s00) || !usablePivot(detS))
+            return false;
+        const double z0 = b[2] - (m[2][0] * y[0] + m[2][1] * y[1]);
+        const double z1 = b[3] - (m[3][0] * y[0] + m[3][1] * y[1]);
+        solve2(s00, s01, s11, 1 / detS, z0, z1, y[2], y[3]);
+        y[0] -= c00 * y[2] + c01 * y[3];
+        y[1] -= c10 * y[2] + c11 * y[3];
     }
-    return x.allFinite();
+    bool finite = true;
+    for (int j = 0; j < N; ++j) {
+        const double v = y[j] * sc[j];
+        finite &= std::fabs(v) <= std::numeric_limits<double>::max();
+        x[j] = v;
+    }
+    return finite;
 }
 
 // The condition of J S in the Frobenius norm, sqrt(trace(B) trace(B^-1)) for B = S JtJ S, from the summed JtJ:
@@ -376,7 +511,7 @@ bool dampedStep(const Mat<N>& A, const Vec<N>& g, double lambda, Vec<N>& D, Vec<
         M(j, j) += lambda * Dsafe[j];
     }
     if constexpr (Fast) {
-        return ldlSolve<N>(M, -g, delta);
+        return blockSolve<N>(M, -g, delta);
     } else {
         delta = M.ldlt().solve(-g);
         return delta.allFinite();

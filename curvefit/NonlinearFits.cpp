@@ -120,17 +120,22 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
             return p[iT];
         return fixedT;
     }
-    // exp(-|z|), z = S (ln x - theta): the one library call of a point.
-    double Term(int i, const Vec<N>& p) const { return std::exp(-std::fabs(p[iS] * (lnX[i] - p[iTheta]))); }
-    void Row(int i, const Vec<N>& p, double e, double& r, Vec<N>& g) const
+    // exp(-|z|), z = S (ln x - theta): the one costly function of a point.
+    template <class V> V Term(int i, const Vec<N>& p) const
     {
-        const double b = B(p), t = T(p), s = p[iS], d = lnX[i] - p[iTheta];
-        const double z = s * d;
-        const double q = 1.0 / (1.0 + e);
-        const double sigma = z >= 0 ? q : e * q;
-        const double rest = z >= 0 ? e * q : q; // 1 - sigma
-        const double slope = (t - b) * e * q * q; // (T - B) sigma (1 - sigma)
-        r = b + (t - b) * sigma - Y[i] * yScale;
+        return ExpNonPositive(-Abs(p[iS] * (LoadLanes<V>(lnX + i) - p[iTheta])));
+    }
+    template <class V> void Rows(int i, const Vec<N>& p, V e, V& r, V (&g)[N]) const
+    {
+        const double b = B(p), t = T(p), s = p[iS];
+        const V d = LoadLanes<V>(lnX + i) - p[iTheta];
+        const V z = s * d;
+        const V q = 1.0 / (1.0 + e);
+        const auto rising = z >= 0;
+        const V sigma = Select(rising, q, e * q);
+        const V rest = Select(rising, e * q, q); // 1 - sigma
+        const V slope = (t - b) * e * q * q; // (T - B) sigma (1 - sigma)
+        r = b + (t - b) * sigma - LoadLanes<V>(Y + i) * yScale;
         if constexpr (FreeB)
             g[0] = rest;
         g[iS] = slope * d;
@@ -205,12 +210,12 @@ struct Hyperbola {
     double xScale, yScale; // unit scales; parameters and span are in scaled units
     double ySpan;
     int Count() const { return n; }
-    void Point(int i, const Vec<2>& p, double& r, Vec<2>& g) const
+    template <class V> void Rows(int i, const Vec<2>& p, V, V& r, V (&g)[2]) const
     {
-        const double x = X[i] * xScale;
-        const double inv = 1.0 / (p[1] + x);
-        const double h = x * inv;
-        r = p[0] * h - Y[i] * yScale;
+        const V x = LoadLanes<V>(X + i) * xScale;
+        const V inv = 1.0 / (p[1] + x);
+        const V h = x * inv;
+        r = p[0] * h - LoadLanes<V>(Y + i) * yScale;
         g[0] = h;
         g[1] = -p[0] * h * inv;
     }
