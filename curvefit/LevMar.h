@@ -206,7 +206,7 @@ template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Mo
 }
 
 // Adds one row (or two, in lanes) to the sums of JtJ (lower triangle by rank-1 updates), Jtr and the squares.
-template <int N, class V, class Row> void addRow(V r, const Row& J, V* a, V* gs, V& s)
+template <int N, class V, class Row> [[gnu::always_inline]] inline void addRow(V r, const Row& J, V* a, V* gs, V& s)
 {
     int t = 0;
 #pragma GCC unroll 4
@@ -227,19 +227,33 @@ template <class Model, int N> void sumLanes(const Model& m, const Vec<N>& p, dou
     constexpr int kTriangle = N * (N + 1) / 2;
     Lanes la[kTriangle] = {}, lg[N] = {}, ls = {};
     const int n = m.Count();
-    for (int first = 0; first < n; first += kTermBlock) {
-        const int count = std::min(kTermBlock, n - first);
-        alignas(16) double term[kTermBlock];
-        termsOf(m, p, first, count, term);
-        int k = 0;
-        for (; k + 2 <= count; k += 2) {
+    if constexpr (TermModel<Model>) {
+        for (int first = 0; first < n; first += kTermBlock) {
+            const int count = std::min(kTermBlock, n - first);
+            alignas(16) double term[kTermBlock];
+            termsOf(m, p, first, count, term);
+            int k = 0;
+            for (; k + 2 <= count; k += 2) {
+                Lanes r, J[N];
+                m.Rows(first + k, p, LoadLanes<Lanes>(term + k), r, J);
+                addRow<N>(r, J, la, lg, ls);
+            }
+            if (k < count) { // only in the last block
+                double r, J[N];
+                m.Rows(first + k, p, term[k], r, J);
+                addRow<N>(r, J, a, gs, s);
+            }
+        }
+    } else {
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
             Lanes r, J[N];
-            m.Rows(first + k, p, LoadLanes<Lanes>(term + k), r, J);
+            m.Rows(i, p, Lanes {}, r, J);
             addRow<N>(r, J, la, lg, ls);
         }
-        if (k < count) { // only in the last block
+        if (i < n) {
             double r, J[N];
-            m.Rows(first + k, p, term[k], r, J);
+            m.Rows(i, p, 0.0, r, J);
             addRow<N>(r, J, a, gs, s);
         }
     }
@@ -338,29 +352,19 @@ inline double halfUnitScale(double d)
     return std::bit_cast<double>(uint64_t(1023 - half) << 52);
 }
 
-// Solves M x = b for the damped normal equations of the fast steps by eliminating 2x2 blocks, M = [P Q; Qt R]:
-// the Schur complement S = R - Qt P^-1 Q, each 2x2 block inverted by its adjugate. The same elimination as an LDLt
-// without pivoting, with two divisions instead of one per column, so its chain of dependent operations is about
-// half as long. M is first scaled symmetrically by powers of two to a diagonal in [1, 4): exact, and the products
-// of two entries the adjugates take stay far from overflow and underflow whatever the scale of the columns. False
-// where a pivot is not positive (M singular to working precision) or x is not finite.
-template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
+// Whether |d| lies in [2^-250, 2^250] (or, with zero allowed, is 0).
+inline bool moderate(double d, bool zeroAllowed)
 {
-    static_assert(N >= 2 && N <= 4);
-    // Element by element throughout: whole-vector loads of values just stored one by one stall.
-    double sc[N], m[N][N], b[N], y[N];
-    bool scalable = true;
-    for (int j = 0; j < N; ++j) {
-        sc[j] = halfUnitScale(A(j, j));
-        scalable &= sc[j] != 0;
-    }
-    if (!scalable)
-        return false;
-    for (int j = 0; j < N; ++j) {
-        for (int i = j; i < N; ++i)
-            m[i][j] = A(i, j) * sc[i] * sc[j];
-        b[j] = rhs[j] * sc[j];
-    }
+    const int biased = int((std::bit_cast<uint64_t>(d) >> 52) & 0x7ff);
+    return (biased >= 1023 - 250 && biased <= 1023 + 250) || (zeroAllowed && d == 0);
+}
+
+// Solves the symmetric positive definite m y = b by eliminating 2x2 blocks, m = [P Q; Qt R]: the Schur complement
+// S = R - Qt P^-1 Q, each 2x2 block inverted by its adjugate. The same elimination as an LDLt without pivoting,
+// with two divisions instead of one per column, so its chain of dependent operations is about half as long. False
+// where a pivot is not positive (m singular to working precision).
+template <int N> bool eliminateBlocks(const double (&m)[N][N], const double (&b)[N], double (&y)[N])
+{
     const double p00 = m[0][0], p01 = m[1][0], p11 = m[1][1];
     const double detP = p00 * p11 - p01 * p01;
     if (!usablePivot(p00) || !usablePivot(detP))
@@ -392,11 +396,53 @@ template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
         y[0] -= c00 * y[2] + c01 * y[3];
         y[1] -= c10 * y[2] + c11 * y[3];
     }
+    return true;
+}
+
+// Solves M x = b for the damped normal equations of the fast steps by eliminateBlocks. Its adjugates take products
+// of two entries; where the diagonal or b lie outside [2^-250, 2^250], M is first scaled symmetrically by powers of
+// two to a diagonal in [1, 4), so that those products stay far from overflow and underflow whatever the scale of
+// the columns. Scaling by powers of two is exact and the elimination scales with it, so both ways give the same
+// bits wherever neither leaves the range of double. False where a pivot is not positive or x is not finite.
+template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
+{
+    static_assert(N >= 2 && N <= 4);
+    // Element by element throughout: whole-vector loads of values just stored one by one stall.
+    double m[N][N], b[N], y[N];
+    bool inRange = true;
+    for (int j = 0; j < N; ++j)
+        inRange &= moderate(A(j, j), false) && moderate(rhs[j], true);
+    if (inRange) {
+        for (int j = 0; j < N; ++j) {
+            for (int i = j; i < N; ++i)
+                m[i][j] = A(i, j);
+            b[j] = rhs[j];
+        }
+        if (!eliminateBlocks<N>(m, b, y))
+            return false;
+    } else {
+        double sc[N];
+        bool scalable = true;
+        for (int j = 0; j < N; ++j) {
+            sc[j] = halfUnitScale(A(j, j));
+            scalable &= sc[j] != 0;
+        }
+        if (!scalable)
+            return false;
+        for (int j = 0; j < N; ++j) {
+            for (int i = j; i < N; ++i)
+                m[i][j] = A(i, j) * sc[i] * sc[j];
+            b[j] = rhs[j] * sc[j];
+        }
+        if (!eliminateBlocks<N>(m, b, y))
+            return false;
+        for (int j = 0; j < N; ++j)
+            y[j] *= sc[j];
+    }
     bool finite = true;
     for (int j = 0; j < N; ++j) {
-        const double v = y[j] * sc[j];
-        finite &= std::fabs(v) <= std::numeric_limits<double>::max();
-        x[j] = v;
+        finite &= std::fabs(y[j]) <= std::numeric_limits<double>::max();
+        x[j] = y[j];
     }
     return finite;
 }

@@ -50,20 +50,34 @@ double medianOf(const double* v, int n)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The power of two that brings the largest |v| into [1, 2): multiplying by it is exact, so the solver sees numbers
-// near 1 whatever the units of the data, and its result scales back without rounding. 1 for all zeros.
-double unitScale(const double* v, int n)
+// What the scaling needs of a set of values, from one pass: the largest |v|, the smallest and the largest v, and
+// whether any is subnormal, which is what is left of a number after an underflow: too few digits to fit anything
+// to.
+struct Extent {
+    double largest = 0, lo = kNaN, hi = kNaN;
+    bool underflow = false;
+};
+
+Extent extentOf(const double* v, int n)
 {
-    double largest = 0;
-    for (int i = 0; i < n; ++i)
-        largest = std::max(largest, std::fabs(v[i]));
-    return largest > 0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
+    Extent e;
+    for (int i = 0; i < n; ++i) {
+        const double a = std::fabs(v[i]);
+        e.largest = std::max(e.largest, a);
+        e.underflow |= a != 0 && a < std::numeric_limits<double>::min();
+        if (i == 0 || v[i] < e.lo)
+            e.lo = v[i];
+        if (i == 0 || v[i] > e.hi)
+            e.hi = v[i];
+    }
+    return e;
 }
 
-// A subnormal value is what is left of a number after an underflow: too few digits to fit anything to.
-bool hasUnderflow(const double* v, int n)
+// The power of two that brings the largest |v| into [1, 2): multiplying by it is exact, so the solver sees numbers
+// near 1 whatever the units of the data, and its result scales back without rounding. 1 for all zeros.
+double unitScale(const Extent& e)
 {
-    return std::any_of(v, v + n, [](double e) { return e != 0 && std::fabs(e) < std::numeric_limits<double>::min(); });
+    return e.largest > 0 ? std::ldexp(1.0, -std::ilogb(e.largest)) : 1.0;
 }
 
 // The unit scales of the data in the fitted space and the span of the scaled responses.
@@ -74,11 +88,11 @@ struct Scaling {
 // False when the data determine no curve: all responses equal, or values that lost their digits by underflow.
 bool scaleData(const TFitInput& in, Scaling& s)
 {
-    s.x = unitScale(in.X, in.n);
-    s.y = unitScale(in.Y, in.n);
-    const auto [lo, hi] = std::minmax_element(in.Y, in.Y + in.n);
-    s.ySpan = *hi * s.y - *lo * s.y; // by each end, so that it cannot overflow
-    return s.ySpan != 0 && !hasUnderflow(in.X, in.n) && !hasUnderflow(in.Y, in.n);
+    const Extent x = extentOf(in.X, in.n), y = extentOf(in.Y, in.n);
+    s.x = unitScale(x);
+    s.y = unitScale(y);
+    s.ySpan = y.hi * s.y - y.lo * s.y; // by each end, so that it cannot overflow
+    return s.ySpan != 0 && !x.underflow && !y.underflow;
 }
 
 // The solver's outcome for the log; yScale is the scale of the responses it worked on.
