@@ -440,10 +440,15 @@ template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
             y[j] *= sc[j];
     }
     bool finite = true;
-    for (int j = 0; j < N; ++j) {
+    for (int j = 0; j < N; ++j)
         finite &= std::fabs(y[j]) <= std::numeric_limits<double>::max();
-        x[j] = y[j];
+    // Stored in pairs: the caller reads x as whole vectors, which a store of single elements would stall.
+    for (int j = 0; j + 1 < N; j += 2) {
+        const Lanes pair = {y[j], y[j + 1]};
+        std::memcpy(x.data() + j, &pair, sizeof pair);
     }
+    if constexpr (N % 2 == 1)
+        x[N - 1] = y[N - 1];
     return finite;
 }
 
