@@ -205,9 +205,14 @@ template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Mo
     }
 }
 
-// Adds one row (or two, in lanes) to the sums of JtJ (lower triangle by rank-1 updates), Jtr and the squares.
-template <int N, class V, class Row> [[gnu::always_inline]] inline void addRow(V r, const Row& J, V* a, V* gs, V& s)
+// Adds one row (or two, in lanes) to the sums of JtJ (lower triangle by rank-1 updates), Jtr and the squares;
+// only to the squares without the Jacobian, which the compiler then never computes.
+template <int N, bool Jacobian = true, class V, class Row>
+[[gnu::always_inline]] inline void addRow(V r, const Row& J, V* a, V* gs, V& s)
 {
+    s += r * r;
+    if constexpr (!Jacobian)
+        return;
     int t = 0;
 #pragma GCC unroll 4
     for (int c = 0; c < N; ++c)
@@ -217,12 +222,12 @@ template <int N, class V, class Row> [[gnu::always_inline]] inline void addRow(V
 #pragma GCC unroll 4
     for (int k = 0; k < N; ++k)
         gs[k] += J[k] * r;
-    s += r * r;
 }
 
 // One pass of a lane model's rows into the sums: two points at a time, each lane summing its own points in order;
 // the lanes are then added, and an odd last point after them, so results are reproducible.
-template <class Model, int N> void sumLanes(const Model& m, const Vec<N>& p, double* a, double* gs, double& s)
+template <class Model, int N, bool Jacobian = true>
+void sumLanes(const Model& m, const Vec<N>& p, double* a, double* gs, double& s)
 {
     constexpr int kTriangle = N * (N + 1) / 2;
     Lanes la[kTriangle] = {}, lg[N] = {}, ls = {};
@@ -236,12 +241,12 @@ template <class Model, int N> void sumLanes(const Model& m, const Vec<N>& p, dou
             for (; k + 2 <= count; k += 2) {
                 Lanes r, J[N];
                 m.Rows(first + k, p, LoadLanes<Lanes>(term + k), r, J);
-                addRow<N>(r, J, la, lg, ls);
+                addRow<N, Jacobian>(r, J, la, lg, ls);
             }
             if (k < count) { // only in the last block
                 double r, J[N];
                 m.Rows(first + k, p, term[k], r, J);
-                addRow<N>(r, J, a, gs, s);
+                addRow<N, Jacobian>(r, J, a, gs, s);
             }
         }
     } else {
@@ -249,19 +254,46 @@ template <class Model, int N> void sumLanes(const Model& m, const Vec<N>& p, dou
         for (; i + 2 <= n; i += 2) {
             Lanes r, J[N];
             m.Rows(i, p, Lanes {}, r, J);
-            addRow<N>(r, J, la, lg, ls);
+            addRow<N, Jacobian>(r, J, la, lg, ls);
         }
         if (i < n) {
             double r, J[N];
             m.Rows(i, p, 0.0, r, J);
-            addRow<N>(r, J, a, gs, s);
+            addRow<N, Jacobian>(r, J, a, gs, s);
         }
     }
+    s = (ls[0] + ls[1]) + s;
+    if constexpr (!Jacobian)
+        return;
     for (int t = 0; t < kTriangle; ++t)
         a[t] = (la[t][0] + la[t][1]) + a[t];
     for (int k = 0; k < N; ++k)
         gs[k] = (lg[k][0] + lg[k][1]) + gs[k];
-    s = (ls[0] + ls[1]) + s;
+}
+
+// Squares of residuals that underflow leave nothing to compare: such data lie outside what the solver can judge
+// (its callers scale their data to about 1). Only a sum below the smallest normal number needs the residuals looked
+// at again.
+template <class Model> bool squaresUnderflow(const Model& m, const Vec<Model::N>& p, double sse)
+{
+    if (sse >= std::numeric_limits<double>::min() || !std::isfinite(sse))
+        return false;
+    bool residual = false;
+    forEachRow(m, p, [&](double r, const Vec<Model::N>&) { residual = residual || r != 0; });
+    return residual;
+}
+
+// One pass over the points for the sum of squares alone; false where it is not finite or underflows.
+template <class Model> bool sumOfSquares(const Model& m, const Vec<Model::N>& p, double& sse)
+{
+    constexpr int N = Model::N;
+    double s = 0;
+    if constexpr (LaneModel<Model>)
+        sumLanes<Model, N, false>(m, p, nullptr, nullptr, s);
+    else
+        forEachRow(m, p, [&](double r, const Vec<N>&) { s += r * r; });
+    sse = s;
+    return std::fabs(s) <= std::numeric_limits<double>::max() && !squaresUnderflow(m, p, s);
 }
 
 // One pass over the points: A = JtJ, g = Jtr and the sum of squares, each sum in a fixed order.
@@ -286,16 +318,8 @@ template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, M
         g[c] = gs[c];
     }
     sse = s;
-    // Squares that overflow, or residuals whose squares underflow, leave nothing to compare: such data lie
-    // outside what the solver can judge (its callers scale their data to about 1). Only a sum that small needs
-    // the residuals looked at again.
-    if (!(sse >= std::numeric_limits<double>::min()) && std::isfinite(sse)) {
-        bool residual = false;
-        forEachRow(m, p, [&](double r, const Vec<N>&) { residual = residual || r != 0; });
-        if (residual)
-            return false;
-    }
-    return finite;
+    // Squares that overflow leave nothing to compare, nor do those that underflow.
+    return finite && !squaresUnderflow(m, p, s);
 }
 
 // Factorises the symmetric positive definite M = L D Lt without pivoting and without square roots: L unit lower
@@ -643,11 +667,11 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
         if constexpr (Fast) {
             if (lambda <= kLmLambdaStart && predicted <= kLmDecreaseTol * sse) {
                 // A nearly undamped step that promises no more than the rounding of the sum: at the optimum. The
-                // step is taken where the sum confirms it, to the digits the sum has.
+                // step is taken where the sum confirms it, to the digits the sum has; the judgement that follows
+                // takes JtJ from the point before, which differs from the step's by far less than it could tell.
                 ++out.evaluations;
-                if (pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew) && sseNew <= sse) {
+                if (pNew.allFinite() && sumOfSquares(m, pNew, sseNew) && sseNew <= sse) {
                     p = pNew;
-                    A = Anew;
                     sse = sseNew;
                 }
                 out.stop = lmStopPredicted;
