@@ -135,11 +135,9 @@ uint8_t TCurveFitter::keepFinitePoints(
     const bool doseResponse = m_type == ftDoseResp;
     double* keptX = withRoom(m_x, int(x.size()));
     double* keptY = withRoom(m_y, int(x.size()));
-    // One pass: the kept points, their x range (the first smallest and the last largest, as minmax_element
-    // finds them) and whether any x or y is 0 or below.
+    // One pass: the kept points and whether any x or y is 0 or below.
     int n = 0;
     bool xNotPositive = false, yNotPositive = false;
-    double xMin = kNaN, xMax = kNaN;
     for (size_t i = 0; i < x.size(); ++i) {
         const double u = x[i], v = y[i];
         if (!std::isfinite(u) || !std::isfinite(v))
@@ -148,15 +146,9 @@ uint8_t TCurveFitter::keepFinitePoints(
         keptY[n] = v;
         xNotPositive |= u <= 0;
         yNotPositive |= v <= 0;
-        if (n == 0 || u < xMin)
-            xMin = u;
-        if (n == 0 || !(u < xMax))
-            xMax = u;
         ++n;
     }
     m_count = n;
-    m_xMin = xMin;
-    m_xMax = xMax;
     if ((logX || doseResponse) && xNotPositive)
         return feLogXNotPossible;
     if (logY && yNotPositive)
@@ -170,10 +162,15 @@ int TCurveFitter::toFittedSpace(bool logX, bool logY)
 {
     const int n = m_count;
     if (!logX && !logY && std::is_sorted(m_x.data(), m_x.data() + n)) {
-        // Already the fitted space, sorted: fitted as kept.
+        // Already the fitted space, sorted: fitted as kept, and the x range at its ends.
         m_fitX = m_x.data();
         m_fitY = m_y.data();
+        m_xMin = n > 0 ? m_x[0] : kNaN;
+        m_xMax = n > 0 ? m_x[size_t(n - 1)] : kNaN;
     } else {
+        const auto [xMin, xMax] = std::minmax_element(m_x.data(), m_x.data() + n);
+        m_xMin = n > 0 ? *xMin : kNaN;
+        m_xMax = n > 0 ? *xMax : kNaN;
         // Sorted by X; ties keep their input order.
         int* order = withRoom(m_order, n);
         double* X = withRoom(m_X, n);

@@ -34,11 +34,12 @@ public:
 
 private:
     uint8_t fit(std::span<const double> x, std::span<const double> y, const TFitObj& settings);
-    // Keeps in m_x, m_y the m_count points whose x and y are both finite, and their x range; an error where a log
-    // axis, or the 4-parameter fit's log x, meets a value of 0 or below.
+    // Keeps in m_x, m_y the m_count points whose x and y are both finite; an error where a log axis, or the
+    // 4-parameter fit's log x, meets a value of 0 or below.
     uint8_t keepFinitePoints(
         std::span<const double> x, std::span<const double> y, bool logX, bool logY, const TFitObj& settings);
-    // Points m_fitX, m_fitY at the kept points in the fitted space, sorted by X; returns the count of distinct X.
+    // Points m_fitX, m_fitY at the kept points in the fitted space, sorted by X, and sets their x range (x units);
+    // returns the count of distinct X.
     int toFittedSpace(bool logX, bool logY);
     // The fit of this fitter's type.
     void runFit(const TFitInput& in, TFitOutput& out) const;

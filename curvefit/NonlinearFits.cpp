@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kivo::cf {
 
@@ -13,6 +14,41 @@ struct LineFit {
     double slope = kNaN, intercept = kNaN;
     bool ok = false;
 };
+
+// The line from the centred sums of n points: means of u and v, suu and suv.
+LineFit lineOf(int n, double mu, double mv, double suu, double suv)
+{
+    LineFit l;
+    if (n < 2 || !(suu > 0))
+        return l;
+    l.slope = suv / suu;
+    l.intercept = mv - l.slope * mu;
+    l.ok = std::isfinite(l.slope) && std::isfinite(l.intercept);
+    return l;
+}
+
+// The least-squares lines v1 = slope*u + intercept and v2 = slope*u + intercept over all n points, in the passes
+// of one: each sum as lineThrough forms it.
+template <class V1, class V2> std::pair<LineFit, LineFit> twoLinesThrough(int n, const double* u, V1 v1, V2 v2)
+{
+    double mu = 0, m1 = 0, m2 = 0;
+    for (int i = 0; i < n; ++i) {
+        mu += u[i];
+        m1 += v1(i);
+        m2 += v2(i);
+    }
+    mu /= n;
+    m1 /= n;
+    m2 /= n;
+    double suu = 0, su1 = 0, su2 = 0;
+    for (int i = 0; i < n; ++i) {
+        const double du = u[i] - mu;
+        suu += du * du;
+        su1 += du * (v1(i) - m1);
+        su2 += du * (v2(i) - m2);
+    }
+    return {lineOf(n, mu, m1, suu, su1), lineOf(n, mu, m2, suu, su2)};
+}
 
 // Least-squares line v = slope*u + intercept over the points that pass the filter.
 template <class U, class V, class Keep> LineFit lineThrough(int n, U u, V v, Keep keep)
@@ -25,9 +61,8 @@ template <class U, class V, class Keep> LineFit lineThrough(int n, U u, V v, Kee
             mv += v(i);
             ++count;
         }
-    LineFit l;
     if (count < 2)
-        return l;
+        return LineFit {};
     mu /= count;
     mv /= count;
     double suu = 0, suv = 0;
@@ -36,12 +71,7 @@ template <class U, class V, class Keep> LineFit lineThrough(int n, U u, V v, Kee
             suu += (u(i) - mu) * (u(i) - mu);
             suv += (u(i) - mu) * (v(i) - mv);
         }
-    if (!(suu > 0))
-        return l;
-    l.slope = suv / suu;
-    l.intercept = mv - l.slope * mu;
-    l.ok = std::isfinite(l.slope) && std::isfinite(l.intercept);
-    return l;
+    return lineOf(count, mu, mv, suu, suv);
 }
 
 // The median of a sorted array.
@@ -58,17 +88,33 @@ struct Extent {
     bool underflow = false;
 };
 
+// Finite values only. Two at a time and without branches: the result does not depend on the order.
 Extent extentOf(const double* v, int n)
 {
     Extent e;
-    for (int i = 0; i < n; ++i) {
+    if (n == 0)
+        return e;
+    constexpr double kSmallest = std::numeric_limits<double>::min();
+    Lanes largest = {0, 0}, lo = {v[0], v[0]}, hi = lo;
+    LaneMask underflow = {};
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const Lanes x = LoadLanes<Lanes>(v + i), a = Abs(x);
+        largest = Select(a > largest, a, largest);
+        lo = Select(x < lo, x, lo);
+        hi = Select(x > hi, x, hi);
+        underflow |= (a != 0) & (a < kSmallest);
+    }
+    e.largest = std::max(largest[0], largest[1]);
+    e.lo = std::min(lo[0], lo[1]);
+    e.hi = std::max(hi[0], hi[1]);
+    e.underflow = underflow[0] != 0 || underflow[1] != 0;
+    if (i < n) {
         const double a = std::fabs(v[i]);
         e.largest = std::max(e.largest, a);
-        e.underflow |= a != 0 && a < std::numeric_limits<double>::min();
-        if (i == 0 || v[i] < e.lo)
-            e.lo = v[i];
-        if (i == 0 || v[i] > e.hi)
-            e.hi = v[i];
+        e.lo = std::min(e.lo, v[i]);
+        e.hi = std::max(e.hi, v[i]);
+        e.underflow |= a != 0 && a < kSmallest;
     }
     return e;
 }
@@ -287,7 +333,7 @@ DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double y
 {
     // Plateaus just beyond the data, then the logit line of the scaled responses against ln x.
     const double sy = yScale;
-    const double yMin = *std::min_element(in.Y, in.Y + in.n) * sy;
+    const double yMin = extentOf(in.Y, in.n).lo * sy;
     DoseResponseStart start;
     start.b = std::isnan(fixedB) ? yMin - 0.02 * ySpan : fixedB;
     start.t = std::isnan(fixedT) ? yMin + 1.02 * ySpan : fixedT;
@@ -296,10 +342,8 @@ DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double y
         const double w = std::clamp((in.Y[i] * sy - start.b) / (start.t - start.b), 0.01, 0.99);
         in.work[i] = std::log(w / (1 - w));
     }
-    const LineFit l = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.work[i]; }, [](int) { return true; });
-    const LineFit corr = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i] * sy; }, [](int) { return true; });
+    const auto [l, corr] = twoLinesThrough(
+        in.n, in.lnX, [&](int i) { return in.work[i]; }, [&](int i) { return in.Y[i] * sy; });
     start.sign = corr.ok && corr.slope < 0 ? -1 : 1;
     start.s = l.slope;
     start.theta = l.ok ? -l.intercept / l.slope : kNaN;
