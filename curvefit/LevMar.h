@@ -356,13 +356,6 @@ inline bool usablePivot(double d)
     return d > 0 && d < HUGE_VAL;
 }
 
-// x = P^-1 b for a symmetric 2x2 P given by p00, p01, p11 and invDet = 1/det P.
-inline void solve2(double p00, double p01, double p11, double invDet, double b0, double b1, double& x0, double& x1)
-{
-    x0 = (p11 * b0 - p01 * b1) * invDet;
-    x1 = (p00 * b1 - p01 * b0) * invDet;
-}
-
 // The power of two that brings the positive normal number d to [1, 4) when applied twice: 2^-floor(e/2) for
 // d = m 2^e. Multiplying by it is exact. 0 for anything else.
 inline double halfUnitScale(double d)
@@ -376,17 +369,19 @@ inline double halfUnitScale(double d)
     return std::bit_cast<double>(uint64_t(1023 - half) << 52);
 }
 
-// Whether |d| lies in [2^-250, 2^250] (or, with zero allowed, is 0).
+// Whether |d| lies in [2^-100, 2^100] (or, with zero allowed, is 0).
 inline bool moderate(double d, bool zeroAllowed)
 {
     const int biased = int((std::bit_cast<uint64_t>(d) >> 52) & 0x7ff);
-    return (biased >= 1023 - 250 && biased <= 1023 + 250) || (zeroAllowed && d == 0);
+    return (biased >= 1023 - 100 && biased <= 1023 + 100) || (zeroAllowed && d == 0);
 }
 
-// Solves the symmetric positive definite m y = b by eliminating 2x2 blocks, m = [P Q; Qt R]: the Schur complement
-// S = R - Qt P^-1 Q, each 2x2 block inverted by its adjugate. The same elimination as an LDLt without pivoting,
-// with two divisions instead of one per column, so its chain of dependent operations is about half as long. False
-// where a pivot is not positive (m singular to working precision).
+// Solves the symmetric positive definite m y = b by eliminating 2x2 blocks, m = [P Q; Qt R], all by adjugates:
+// with W = adj(P) Q, the Schur complement S = R - Qt P^-1 Q is T/det P for T = det(P) R - Qt W, so
+//   y2 = S^-1 (b2 - Qt P^-1 b1) = adj(T) (det(P) b2 - Qt adj(P) b1) / det T,   y1 = (adj(P) b1 - W y2) / det P.
+// The same elimination as an LDLt without pivoting, with two divisions that do not wait for each other, so its
+// chain of dependent operations is about a third as long. The products reach the sixth power of the entries.
+// False where a pivot is not positive (m singular to working precision).
 template <int N> bool eliminateBlocks(const double (&m)[N][N], const double (&b)[N], double (&y)[N])
 {
     const double p00 = m[0][0], p01 = m[1][0], p11 = m[1][1];
@@ -394,39 +389,42 @@ template <int N> bool eliminateBlocks(const double (&m)[N][N], const double (&b)
     if (!usablePivot(p00) || !usablePivot(detP))
         return false;
     const double invP = 1 / detP;
-    solve2(p00, p01, p11, invP, b[0], b[1], y[0], y[1]);
-    if constexpr (N == 3) {
-        double c0, c1; // P^-1 q
-        solve2(p00, p01, p11, invP, m[2][0], m[2][1], c0, c1);
-        const double s = m[2][2] - (m[2][0] * c0 + m[2][1] * c1);
-        if (!usablePivot(s))
+    const double v0 = p11 * b[0] - p01 * b[1], v1 = p00 * b[1] - p01 * b[0]; // adj(P) b1
+    if constexpr (N == 2) {
+        y[0] = v0 * invP;
+        y[1] = v1 * invP;
+    } else if constexpr (N == 3) {
+        const double q0 = m[2][0], q1 = m[2][1];
+        const double w0 = p11 * q0 - p01 * q1, w1 = p00 * q1 - p01 * q0;
+        const double t = detP * m[2][2] - (q0 * w0 + q1 * w1);
+        if (!usablePivot(t))
             return false;
-        y[2] = (b[2] - (m[2][0] * y[0] + m[2][1] * y[1])) / s;
-        y[0] -= c0 * y[2];
-        y[1] -= c1 * y[2];
-    } else if constexpr (N == 4) {
-        double c00, c10, c01, c11; // P^-1 Q, column by column
-        solve2(p00, p01, p11, invP, m[2][0], m[2][1], c00, c10);
-        solve2(p00, p01, p11, invP, m[3][0], m[3][1], c01, c11);
-        const double s00 = m[2][2] - (m[2][0] * c00 + m[2][1] * c10);
-        const double s01 = m[3][2] - (m[2][0] * c01 + m[2][1] * c11);
-        const double s11 = m[3][3] - (m[3][0] * c01 + m[3][1] * c11);
-        const double detS = s00 * s11 - s01 * s01;
-        if (!usablePivot(s00) || !usablePivot(detS))
+        y[2] = (detP * b[2] - (q0 * v0 + q1 * v1)) / t;
+        y[0] = (v0 - w0 * y[2]) * invP;
+        y[1] = (v1 - w1 * y[2]) * invP;
+    } else {
+        const double q00 = m[2][0], q10 = m[2][1], q01 = m[3][0], q11 = m[3][1];
+        const double w00 = p11 * q00 - p01 * q10, w10 = p00 * q10 - p01 * q00;
+        const double w01 = p11 * q01 - p01 * q11, w11 = p00 * q11 - p01 * q01;
+        const double t00 = detP * m[2][2] - (q00 * w00 + q10 * w10);
+        const double t01 = detP * m[3][2] - (q00 * w01 + q10 * w11);
+        const double t11 = detP * m[3][3] - (q01 * w01 + q11 * w11);
+        const double detT = t00 * t11 - t01 * t01;
+        if (!usablePivot(t00) || !usablePivot(detT))
             return false;
-        const double z0 = b[2] - (m[2][0] * y[0] + m[2][1] * y[1]);
-        const double z1 = b[3] - (m[3][0] * y[0] + m[3][1] * y[1]);
-        solve2(s00, s01, s11, 1 / detS, z0, z1, y[2], y[3]);
-        y[0] -= c00 * y[2] + c01 * y[3];
-        y[1] -= c10 * y[2] + c11 * y[3];
+        const double invT = 1 / detT;
+        const double z0 = detP * b[2] - (q00 * v0 + q10 * v1), z1 = detP * b[3] - (q01 * v0 + q11 * v1);
+        y[2] = (t11 * z0 - t01 * z1) * invT;
+        y[3] = (t00 * z1 - t01 * z0) * invT;
+        y[0] = (v0 - (w00 * y[2] + w01 * y[3])) * invP;
+        y[1] = (v1 - (w10 * y[2] + w11 * y[3])) * invP;
     }
     return true;
 }
 
-// Solves M x = b for the damped normal equations of the fast steps by eliminateBlocks. Its adjugates take products
-// of two entries; where the diagonal or b lie outside [2^-250, 2^250], M is first scaled symmetrically by powers of
-// two to a diagonal in [1, 4), so that those products stay far from overflow and underflow whatever the scale of
-// the columns. Scaling by powers of two is exact and the elimination scales with it, so both ways give the same
+// Solves M x = b for the damped normal equations of the fast steps by eliminateBlocks. Where the diagonal or b lie
+// outside [2^-100, 2^100], M is first scaled symmetrically by powers of two to a diagonal in [1, 4), so that the
+// products of the elimination stay far from overflow and underflow whatever the scale of the columns. Scaling by powers of two is exact and the elimination scales with it, so both ways give the same
 // bits wherever neither leaves the range of double. False where a pivot is not positive or x is not finite.
 template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
 {
