@@ -382,7 +382,8 @@ inline bool moderate(double d, bool zeroAllowed)
 // The same elimination as an LDLt without pivoting, with two divisions that do not wait for each other, so its
 // chain of dependent operations is about a third as long. The products reach the sixth power of the entries.
 // False where a pivot is not positive (m singular to working precision).
-template <int N> bool eliminateBlocks(const double (&m)[N][N], const double (&b)[N], double (&y)[N])
+template <int N>
+[[gnu::always_inline]] inline bool eliminateBlocks(const double (&m)[N][N], const double (&b)[N], double (&y)[N])
 {
     const double p00 = m[0][0], p01 = m[1][0], p11 = m[1][1];
     const double detP = p00 * p11 - p01 * p01;
@@ -432,10 +433,13 @@ template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
     // Element by element throughout: whole-vector loads of values just stored one by one stall.
     double m[N][N], b[N], y[N];
     bool inRange = true;
+#pragma GCC unroll 4
     for (int j = 0; j < N; ++j)
-        inRange &= moderate(A(j, j), false) && moderate(rhs[j], true);
+        inRange &= moderate(A(j, j), false) & moderate(rhs[j], true);
     if (inRange) {
+#pragma GCC unroll 4
         for (int j = 0; j < N; ++j) {
+#pragma GCC unroll 4
             for (int i = j; i < N; ++i)
                 m[i][j] = A(i, j);
             b[j] = rhs[j];
@@ -445,23 +449,28 @@ template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
     } else {
         double sc[N];
         bool scalable = true;
+#pragma GCC unroll 4
         for (int j = 0; j < N; ++j) {
             sc[j] = halfUnitScale(A(j, j));
             scalable &= sc[j] != 0;
         }
         if (!scalable)
             return false;
+#pragma GCC unroll 4
         for (int j = 0; j < N; ++j) {
+#pragma GCC unroll 4
             for (int i = j; i < N; ++i)
                 m[i][j] = A(i, j) * sc[i] * sc[j];
             b[j] = rhs[j] * sc[j];
         }
         if (!eliminateBlocks<N>(m, b, y))
             return false;
+#pragma GCC unroll 4
         for (int j = 0; j < N; ++j)
             y[j] *= sc[j];
     }
     bool finite = true;
+#pragma GCC unroll 4
     for (int j = 0; j < N; ++j)
         finite &= std::fabs(y[j]) <= std::numeric_limits<double>::max();
     // Stored in pairs: the caller reads x as whole vectors, which a store of single elements would stall.
