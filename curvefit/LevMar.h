@@ -9,9 +9,10 @@
 // squares problems" (DTU, 2004), algorithm 3.16. The degeneracy test takes the condition of the Jacobian,
 // columns scaled by the parameters' natural sizes, from the singular values of its Givens-reduced triangle.
 //
-// Two sets of steps share the loop. The reference steps are the solver's original ones: the damped system by a
-// pivoting LDLt, every step judged by the sums of squares. The fast steps solve it by an LDLt without pivoting and
-// stop as soon as the optimum is reached to the digits the sum of squares has, which saves the last passes.
+// Two sets of steps share the loop. The reference steps are the solver's original ones: the rows summed one point
+// at a time, the damped system by a pivoting LDLt, every step judged by the sums of squares. The fast steps sum
+// the rows of two points at a time, solve the system by eliminating 2x2 blocks without pivoting, and stop as soon as
+// the optimum is reached to the digits the sum of squares has, which saves the last passes.
 //
 // Stop rules (tolerances below; A = JtJ, g = Jtr, D the running maximum of diag(A), lambda the damping, delta the
 // step, pred = delta.(lambda D delta - g) its predicted decrease, SSE the sum of squares at the current point):
@@ -24,8 +25,8 @@
 //   underflow, or a scaled condition above kLmConditionLimit (19).
 //   Fast steps only, converged: a nearly undamped step (lambda <= kLmLambdaStart) with pred <= kLmDecreaseTol SSE.
 //     Near the optimum the sum is known only to its rounding, so comparing sums could only reject such a step on
-//     rounding noise and raise the damping until the step vanishes. The step is taken where its sum is not above
-//     the current one, and the run ends either way.
+//     rounding noise and raise the damping until the step vanishes. The step is taken where its sum (a pass for
+//     the sum alone) is not above the current one, and the run ends either way.
 //   The fast steps' condition is the Frobenius one of the summed A, an upper bound of the 2-norm condition that the
 //   reference steps take from the Givens-reduced Jacobian.
 //
@@ -56,10 +57,12 @@
 //
 //       template <class V> void Rows(int i, const Vec<N>& p, V term, V& r, V (&grad)[N]) const;
 //
-// The solver then sums the rows of two points per instruction. Where each point needs a costly function (exp),
-// the model gives it apart, and Rows gets its value as term:
+// The fast steps then sum the rows of two points per instruction. Where each point needs a costly function (exp),
+// the model gives it apart, and Rows gets its value as term: from the library for one point (the reference steps
+// and an odd last point), and inline for two:
 //
-//       template <class V> V Term(int i, const Vec<N>& p) const;
+//       double Term(int i, const Vec<N>& p) const;
+//       Lanes TermPair(int i, const Vec<N>& p) const;
 //
 // The solver computes the terms of a block of points before their rows, so that the rows find the sums they
 // update in registers.
@@ -151,27 +154,30 @@ template <class Model>
 concept TermModel = requires(const Model& m, const Vec<Model::N>& p)
 {
     {
-        m.template Term<Lanes>(0, p)
-        } -> std::same_as<Lanes>;
-    {
-        m.template Term<double>(0, p)
+        m.Term(0, p)
         } -> std::same_as<double>;
+    {
+        m.TermPair(0, p)
+        } -> std::same_as<Lanes>;
 };
 
 inline constexpr int kTermBlock = 16;
 
-// The terms of the points first ... first + count - 1 of a lane model, two at a time (zeros for a model without
-// terms).
-template <class Model> void termsOf(const Model& m, const Vec<Model::N>& p, int first, int count, double* term)
+// The terms of the points first ... first + count - 1 of a lane model (zeros for a model without terms), one at a
+// time, or with pairs two at a time and the last odd one alone.
+template <bool Pairs, class Model>
+void termsOf(const Model& m, const Vec<Model::N>& p, int first, int count, double* term)
 {
     if constexpr (TermModel<Model>) {
         int k = 0;
-        for (; k + 2 <= count; k += 2) {
-            const Lanes t = m.template Term<Lanes>(first + k, p);
-            std::memcpy(term + k, &t, sizeof t);
+        if constexpr (Pairs) {
+            for (; k + 2 <= count; k += 2) {
+                const Lanes t = m.TermPair(first + k, p);
+                std::memcpy(term + k, &t, sizeof t);
+            }
         }
-        if (k < count)
-            term[k] = m.template Term<double>(first + k, p);
+        for (; k < count; ++k)
+            term[k] = m.Term(first + k, p);
     } else {
         std::fill(term, term + count, 0.0);
     }
@@ -188,7 +194,7 @@ template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Mo
         const int count = std::min(kTermBlock, n - first);
         if constexpr (LaneModel<Model>) {
             double term[kTermBlock];
-            termsOf(m, p, first, count, term);
+            termsOf<false>(m, p, first, count, term);
             for (int k = 0; k < count; ++k) {
                 double g[N];
                 m.Rows(first + k, p, term[k], r, g);
@@ -236,7 +242,7 @@ void sumLanes(const Model& m, const Vec<N>& p, double* a, double* gs, double& s)
         for (int first = 0; first < n; first += kTermBlock) {
             const int count = std::min(kTermBlock, n - first);
             alignas(16) double term[kTermBlock];
-            termsOf(m, p, first, count, term);
+            termsOf<true>(m, p, first, count, term);
             int k = 0;
             for (; k + 2 <= count; k += 2) {
                 Lanes r, J[N];
@@ -271,6 +277,19 @@ void sumLanes(const Model& m, const Vec<N>& p, double* a, double* gs, double& s)
         gs[k] = (lg[k][0] + lg[k][1]) + gs[k];
 }
 
+// to[0 ... N - 1] = from[0 ... N - 1], two at a time: a vector load of values stored one by one stalls until the
+// stores are done, one of values stored in pairs does not.
+template <int N> [[gnu::always_inline]] inline void storeInPairs(const double* from, double* to)
+{
+#pragma GCC unroll 4
+    for (int j = 0; j + 1 < N; j += 2) {
+        const Lanes pair = {from[j], from[j + 1]};
+        std::memcpy(to + j, &pair, sizeof pair);
+    }
+    if constexpr (N % 2 == 1)
+        to[N - 1] = from[N - 1];
+}
+
 // Squares of residuals that underflow leave nothing to compare: such data lie outside what the solver can judge
 // (its callers scale their data to about 1). Only a sum below the smallest normal number needs the residuals looked
 // at again.
@@ -296,27 +315,37 @@ template <class Model> bool sumOfSquares(const Model& m, const Vec<Model::N>& p,
     return std::fabs(s) <= std::numeric_limits<double>::max() && !squaresUnderflow(m, p, s);
 }
 
-// One pass over the points: A = JtJ, g = Jtr and the sum of squares, each sum in a fixed order.
-template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, Mat<N>& A, Vec<N>& g, double& sse)
+// One pass over the points: A = JtJ, g = Jtr and the sum of squares, each sum in a fixed order. With InLanes, a
+// lane model's rows two at a time (the fast steps); otherwise one at a time, in the order and with the terms the
+// reference steps have always taken.
+template <bool InLanes, class Model, int N>
+bool accumulate(const Model& m, const Vec<N>& p, Mat<N>& A, Vec<N>& g, double& sse)
 {
     constexpr int kTriangle = N * (N + 1) / 2;
     double a[kTriangle] = {}, gs[N] = {}, s = 0;
-    if constexpr (LaneModel<Model>)
+    if constexpr (InLanes && LaneModel<Model>)
         sumLanes<Model, N>(m, p, a, gs, s);
     else
         forEachRow(m, p, [&](double r, const Vec<N>& J) { addRow<N>(r, J, a, gs, s); });
     // Each sum checked on its own: no chain of dependent operations.
     constexpr double kLargest = std::numeric_limits<double>::max();
     bool finite = std::fabs(s) <= kLargest;
+    double full[N][N]; // full[c][k] = A(k, c)
     int t = 0;
+#pragma GCC unroll 4
     for (int c = 0; c < N; ++c) {
+#pragma GCC unroll 4
         for (int k = c; k < N; ++k) {
             finite &= std::fabs(a[t]) <= kLargest;
-            A(k, c) = A(c, k) = a[t++];
+            full[c][k] = full[k][c] = a[t++];
         }
         finite &= std::fabs(gs[c]) <= kLargest;
-        g[c] = gs[c];
     }
+    // Stored in pairs: the solver reads A and g as whole vectors, which stores of single elements would stall.
+#pragma GCC unroll 4
+    for (int c = 0; c < N; ++c)
+        storeInPairs<N>(full[c], A.data() + c * N);
+    storeInPairs<N>(gs, g.data());
     sse = s;
     // Squares that overflow leave nothing to compare, nor do those that underflow.
     return finite && !squaresUnderflow(m, p, s);
@@ -425,8 +454,9 @@ template <int N>
 
 // Solves M x = b for the damped normal equations of the fast steps by eliminateBlocks. Where the diagonal or b lie
 // outside [2^-100, 2^100], M is first scaled symmetrically by powers of two to a diagonal in [1, 4), so that the
-// products of the elimination stay far from overflow and underflow whatever the scale of the columns. Scaling by powers of two is exact and the elimination scales with it, so both ways give the same
-// bits wherever neither leaves the range of double. False where a pivot is not positive or x is not finite.
+// products of the elimination stay far from overflow and underflow whatever the scale of the columns. Scaling by powers
+// of two is exact and the elimination scales with it, so both ways give the same bits wherever neither leaves the range
+// of double. False where a pivot is not positive or x is not finite.
 template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
 {
     static_assert(N >= 2 && N <= 4);
@@ -473,13 +503,7 @@ template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j)
         finite &= std::fabs(y[j]) <= std::numeric_limits<double>::max();
-    // Stored in pairs: the caller reads x as whole vectors, which a store of single elements would stall.
-    for (int j = 0; j + 1 < N; j += 2) {
-        const Lanes pair = {y[j], y[j + 1]};
-        std::memcpy(x.data() + j, &pair, sizeof pair);
-    }
-    if constexpr (N % 2 == 1)
-        x[N - 1] = y[N - 1];
+    storeInPairs<N>(y, x.data());
     return finite;
 }
 
@@ -638,7 +662,7 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
     Vec<N> g, gnew;
     double sse = 0, sseNew = 0;
     out.evaluations = 1;
-    if (!p.allFinite() || !accumulate(m, p, A, g, sse)) {
+    if (!p.allFinite() || !accumulate<Fast>(m, p, A, g, sse)) {
         out.status = lmDivergent;
         return out;
     }
@@ -687,8 +711,13 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
             }
         }
         ++out.evaluations;
-        const bool finite = pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew);
-        const double rho = finite && predicted > 0 ? (sse - sseNew) / predicted : -1;
+        // The fast steps divide by the predicted decrease before the pass, off the pass's chain of dependent
+        // operations.
+        const double toRho = Fast && predicted > 0 ? 1 / predicted : 0;
+        const bool finite = pNew.allFinite() && accumulate<Fast>(m, pNew, Anew, gnew, sseNew);
+        double rho = -1;
+        if (finite && predicted > 0)
+            rho = Fast ? (sse - sseNew) * toRho : (sse - sseNew) / predicted;
         if (rho > 0) {
             const bool tinyDecrease = (sse - sseNew) <= kLmDecreaseTol * sse && predicted <= kLmDecreaseTol * sse;
             p = pNew;

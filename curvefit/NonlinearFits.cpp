@@ -180,10 +180,12 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
             return p[iT];
         return fixedT;
     }
-    // exp(-|z|), z = S (ln x - theta): the one costly function of a point.
-    template <class V> V Term(int i, const Vec<N>& p) const
+    // exp(-|z|), z = S (ln x - theta): the one costly function of a point, from the library ...
+    double Term(int i, const Vec<N>& p) const { return std::exp(-std::fabs(p[iS] * (lnX[i] - p[iTheta]))); }
+    // ... and for two points at once, inline.
+    Lanes TermPair(int i, const Vec<N>& p) const
     {
-        return ExpNonPositive(-Abs(p[iS] * (LoadLanes<V>(lnX + i) - p[iTheta])));
+        return ExpNonPositive(-Abs(p[iS] * (LoadLanes<Lanes>(lnX + i) - p[iTheta])));
     }
     template <class V> void Rows(int i, const Vec<N>& p, V e, V& r, V (&g)[N]) const
     {
