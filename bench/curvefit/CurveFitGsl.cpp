@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -74,9 +75,17 @@ int logisticF(const gsl_vector* p, void* params, gsl_vector* f)
     Data& d = *static_cast<Data*>(params);
     const double b = gsl_vector_get(p, 0), s = gsl_vector_get(p, 1), theta = gsl_vector_get(p, 2),
                  t = gsl_vector_get(p, 3);
-    for (size_t i = 0; i < f->size; ++i) {
-        const double z = s * (d.lnX[i] - theta), e = std::exp(-std::fabs(z)), q = 1 / (1 + e);
-        d.term[i] = e;
+    // exp as the library's model computes it: inline, two points at a time.
+    const size_t n = f->size;
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const cf::Lanes e = cf::ExpNonPositive(-cf::Abs(s * (cf::LoadLanes<cf::Lanes>(d.lnX + i) - theta)));
+        std::memcpy(d.term + i, &e, sizeof e);
+    }
+    for (; i < n; ++i)
+        d.term[i] = cf::ExpNonPositive(-std::fabs(s * (d.lnX[i] - theta)));
+    for (i = 0; i < n; ++i) {
+        const double z = s * (d.lnX[i] - theta), e = d.term[i], q = 1 / (1 + e);
         gsl_vector_set(f, i, b + (t - b) * (z >= 0 ? q : e * q) - d.y[i]);
     }
     keepTermsAt(d, p);
@@ -90,7 +99,7 @@ int logisticDf(const gsl_vector* p, void* params, gsl_matrix* J)
                  t = gsl_vector_get(p, 3);
     const bool kept = termsAt(d, p);
     for (size_t i = 0; i < J->size1; ++i) {
-        const double dx = d.lnX[i] - theta, z = s * dx, e = kept ? d.term[i] : std::exp(-std::fabs(z));
+        const double dx = d.lnX[i] - theta, z = s * dx, e = kept ? d.term[i] : cf::ExpNonPositive(-std::fabs(z));
         const double q = 1 / (1 + e), sigma = z >= 0 ? q : e * q, slope = (t - b) * e * q * q;
         gsl_matrix_set(J, i, 0, 1 - sigma);
         gsl_matrix_set(J, i, 1, slope * dx);
