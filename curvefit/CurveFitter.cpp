@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace kivo::cf {
 
@@ -135,23 +137,41 @@ uint8_t TCurveFitter::keepFinitePoints(
     const bool doseResponse = m_type == ftDoseResp;
     double* keptX = withRoom(m_x, int(x.size()));
     double* keptY = withRoom(m_y, int(x.size()));
-    // One pass: the kept points and whether any x or y is 0 or below.
+    // One pass, two points at a time: the kept points and whether any x or y is 0 or below.
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    const int count = int(x.size());
     int n = 0;
-    bool xNotPositive = false, yNotPositive = false;
-    for (size_t i = 0; i < x.size(); ++i) {
-        const double u = x[i], v = y[i];
+    LaneMask xNotPositive = {}, yNotPositive = {};
+    auto keep = [&](double u, double v) {
         if (!std::isfinite(u) || !std::isfinite(v))
-            continue;
+            return;
         keptX[n] = u;
         keptY[n] = v;
-        xNotPositive |= u <= 0;
-        yNotPositive |= v <= 0;
+        xNotPositive[0] |= u <= 0 ? -1 : 0;
+        yNotPositive[0] |= v <= 0 ? -1 : 0;
         ++n;
+    };
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const Lanes u = LoadLanes<Lanes>(x.data() + i), v = LoadLanes<Lanes>(y.data() + i);
+        const LaneMask finite = (Abs(u) <= kLargest) & (Abs(v) <= kLargest);
+        if (finite[0] && finite[1]) {
+            std::memcpy(keptX + n, &u, sizeof u);
+            std::memcpy(keptY + n, &v, sizeof v);
+            xNotPositive |= u <= 0;
+            yNotPositive |= v <= 0;
+            n += 2;
+        } else {
+            keep(u[0], v[0]);
+            keep(u[1], v[1]);
+        }
     }
+    if (i < count)
+        keep(x[size_t(i)], y[size_t(i)]);
     m_count = n;
-    if ((logX || doseResponse) && xNotPositive)
+    if ((logX || doseResponse) && (xNotPositive[0] || xNotPositive[1]))
         return feLogXNotPossible;
-    if (logY && yNotPositive)
+    if (logY && (yNotPositive[0] || yNotPositive[1]))
         return feLogYNotPossible;
     if (doseResponse && logY && (settings.Bottom <= 0 || settings.Top <= 0))
         return feLogYNotPossible;

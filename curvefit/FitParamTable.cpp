@@ -8,9 +8,10 @@ bool TFitParamTable::AddParameter(const QString& name, double value, int index)
 {
     if (IndexOf(name) >= 0)
         return false;
-    if (index < 0 || index > int(m_entries.size()))
-        index = int(m_entries.size());
-    m_entries.insert(m_entries.begin() + index, Entry {name, value});
+    if (index < 0 || index >= int(m_entries.size()))
+        m_entries.append(Entry {name, value});
+    else
+        m_entries.insert(m_entries.begin() + index, Entry {name, value});
     return true;
 }
 

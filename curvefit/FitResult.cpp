@@ -146,7 +146,9 @@ double TFitResult::ECValue(int percent) const
     if (m_model.type != ftDoseResp || !m_model.valid || percent < 1 || percent > 99)
         return kNaN;
     const double ip = m_model.params[2], slope = m_model.params[1];
-    const double x = ip * std::pow(double(percent) / double(100 - percent), 1.0 / std::fabs(slope));
+    // pow(1, y) is 1 for every y: EC50 is IP.
+    const double x
+        = percent == 50 ? ip : ip * std::pow(double(percent) / double(100 - percent), 1.0 / std::fabs(slope));
     if (!(x >= m_model.lo - m_model.tol && x <= m_model.hi + m_model.tol))
         return kNaN;
     return x;

@@ -2,6 +2,10 @@
 // Two doubles that every operation treats lane by lane (SSE2 on x86-64), through the compilers' vector extension,
 // and what the solver's models compute on them: loads, a lane-wise choice and exp of arguments up to 0.
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +37,30 @@ inline double Select(bool c, double a, double b)
 inline Lanes Select(LaneMask c, Lanes a, Lanes b)
 {
     return Lanes((c & LaneMask(a)) | (~c & LaneMask(b)));
+}
+
+// The larger and the smaller of a and b, lane by lane (b where either is NaN).
+inline Lanes Max(Lanes a, Lanes b)
+{
+#if defined(__SSE2__)
+    return Lanes(_mm_max_pd(__m128d(a), __m128d(b)));
+#else
+    return Select(a > b, a, b);
+#endif
+}
+inline Lanes Min(Lanes a, Lanes b)
+{
+#if defined(__SSE2__)
+    return Lanes(_mm_min_pd(__m128d(a), __m128d(b)));
+#else
+    return Select(a < b, a, b);
+#endif
+}
+
+// The sum of both lanes.
+inline double Sum(Lanes v)
+{
+    return v[0] + v[1];
 }
 
 // |v|, lane by lane.

@@ -88,35 +88,50 @@ struct Extent {
     bool underflow = false;
 };
 
-// Finite values only. Two at a time and without branches: the result does not depend on the order.
-Extent extentOf(const double* v, int n)
+// The extents of two sets of n finite values, x and y, in one pass: two at a time and without branches. The results
+// do not depend on the order.
+void extentsOf(const double* x, const double* y, int n, Extent& ex, Extent& ey)
 {
-    Extent e;
     if (n == 0)
-        return e;
+        return;
     constexpr double kSmallest = std::numeric_limits<double>::min();
-    Lanes largest = {0, 0}, lo = {v[0], v[0]}, hi = lo;
-    LaneMask underflow = {};
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const Lanes x = LoadLanes<Lanes>(v + i), a = Abs(x);
-        largest = Select(a > largest, a, largest);
-        lo = Select(x < lo, x, lo);
-        hi = Select(x > hi, x, hi);
-        underflow |= (a != 0) & (a < kSmallest);
+    struct Running {
+        Lanes largest = {0, 0}, lo, hi;
+        LaneMask underflow = {};
+        void Add(Lanes v)
+        {
+            const Lanes a = Abs(v);
+            largest = Max(a, largest);
+            lo = Min(v, lo);
+            hi = Max(v, hi);
+            underflow |= (a != 0) & (a < kSmallest);
+        }
+        void Into(Extent& e) const
+        {
+            e.largest = std::max(largest[0], largest[1]);
+            e.lo = std::min(lo[0], lo[1]);
+            e.hi = std::max(hi[0], hi[1]);
+            e.underflow = underflow[0] != 0 || underflow[1] != 0;
+        }
+    };
+    Running rx {{0, 0}, {x[0], x[0]}, {x[0], x[0]}}, ry {{0, 0}, {y[0], y[0]}, {y[0], y[0]}};
+    // An odd count: the last value twice.
+    for (int i = 0; i < n; i += 2) {
+        const int j = std::min(i + 1, n - 1);
+        rx.Add(Lanes {x[i], x[j]});
+        ry.Add(Lanes {y[i], y[j]});
     }
-    e.largest = std::max(largest[0], largest[1]);
-    e.lo = std::min(lo[0], lo[1]);
-    e.hi = std::max(hi[0], hi[1]);
-    e.underflow = underflow[0] != 0 || underflow[1] != 0;
-    if (i < n) {
-        const double a = std::fabs(v[i]);
-        e.largest = std::max(e.largest, a);
-        e.lo = std::min(e.lo, v[i]);
-        e.hi = std::max(e.hi, v[i]);
-        e.underflow |= a != 0 && a < kSmallest;
-    }
-    return e;
+    rx.Into(ex);
+    ry.Into(ey);
+}
+
+// The smallest of n >= 1 finite values, two at a time.
+double smallestOf(const double* v, int n)
+{
+    Lanes lo = {v[0], v[0]};
+    for (int i = 0; i < n; i += 2)
+        lo = Min(Lanes {v[i], v[std::min(i + 1, n - 1)]}, lo);
+    return std::min(lo[0], lo[1]);
 }
 
 // The power of two that brings the largest |v| into [1, 2): multiplying by it is exact, so the solver sees numbers
@@ -134,7 +149,8 @@ struct Scaling {
 // False when the data determine no curve: all responses equal, or values that lost their digits by underflow.
 bool scaleData(const TFitInput& in, Scaling& s)
 {
-    const Extent x = extentOf(in.X, in.n), y = extentOf(in.Y, in.n);
+    Extent x, y;
+    extentsOf(in.X, in.Y, in.n, x, y);
     s.x = unitScale(x);
     s.y = unitScale(y);
     s.ySpan = y.hi * s.y - y.lo * s.y; // by each end, so that it cannot overflow
@@ -335,7 +351,7 @@ DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double y
 {
     // Plateaus just beyond the data, then the logit line of the scaled responses against ln x.
     const double sy = yScale;
-    const double yMin = extentOf(in.Y, in.n).lo * sy;
+    const double yMin = smallestOf(in.Y, in.n) * sy;
     DoseResponseStart start;
     start.b = std::isnan(fixedB) ? yMin - 0.02 * ySpan : fixedB;
     start.t = std::isnan(fixedT) ? yMin + 1.02 * ySpan : fixedT;
