@@ -73,39 +73,43 @@ inline Lanes Abs(Lanes v)
     return Lanes(LaneBits(v) & INT64_MAX);
 }
 
-// exp(x) for x <= 0 (or NaN), both lanes at once, within about one unit in the last place: x = n ln2 + r with
-// |r| <= ln2/2, exp(r) by its Taylor series to r^13 (the remainder is below 1e-17 of it), times 2^n built in the
-// exponent bits. Inline and without a library call, so a model's rows keep their sums in registers. Arguments
-// whose result is subnormal or 0 (below about -708) go to the library's exp, which rounds those alike.
+// 2^(j/32) for j = 0 ... 31, correctly rounded.
+inline constexpr double kExp2Thirtyseconds[32] = {0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0,
+    0x1.11301d0125b51p+0, 0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
+    0x1.306fe0a31b715p+0, 0x1.371a7373aa9cbp+0, 0x1.3dea64c123422p+0, 0x1.44e086061892dp+0, 0x1.4bfdad5362a27p+0,
+    0x1.5342b569d4f82p+0, 0x1.5ab07dd485429p+0, 0x1.6247eb03a5585p+0, 0x1.6a09e667f3bcdp+0, 0x1.71f75e8ec5f74p+0,
+    0x1.7a11473eb0187p+0, 0x1.82589994cce13p+0, 0x1.8ace5422aa0dbp+0, 0x1.93737b0cdc5e5p+0, 0x1.9c49182a3f090p+0,
+    0x1.a5503b23e255dp+0, 0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
+    0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0};
+
+// exp(x) for x <= 0, both lanes at once, within two units in the last place: x = (32k + j) ln2/32
+// + r with |r| <= ln2/64, exp(r) by its Taylor series to r^6 (the remainder is below 1e-17 of it), times 2^(j/32)
+// from a table and 2^k added to the exponent bits. Inline and without a library call, so a model's rows keep their
+// sums in registers. Arguments whose result is subnormal or 0 (below about -708), and NaN, go to the library's exp.
 inline Lanes ExpNonPositive(Lanes x)
 {
-    constexpr double kLog2e = 0x1.71547652b82fep+0;
-    constexpr double kLn2Hi = 0x1.62e42p-1; // 21 bits: n kLn2Hi is exact
-    constexpr double kLn2Lo = 0x1.fdf473de6af28p-22;
+    constexpr double k32Log2e = 0x1.71547652b82fep+5;
+    constexpr double kLn2Hi = 0x1.62e42p-6; // ln2/32 to 21 bits: n kLn2Hi is exact
+    constexpr double kLn2Lo = 0x1.fdf473de6af28p-27;
     constexpr double kRound = 0x1.8p52; // adding it rounds to an integer held in the low bits
     constexpr double kNormalLimit = -708.0; // exp(-708) is still a normal number
-    const Lanes shifted = x * kLog2e + kRound;
+    const Lanes shifted = x * k32Log2e + kRound;
     const Lanes n = shifted - kRound;
     const Lanes r = (x - n * kLn2Hi) - n * kLn2Lo;
-    // exp(r) = 1 + r + r^2 (1/2! + r/3! + ... + r^11/13!), the sum in pairs of terms (Estrin's scheme): its
-    // chain of dependent operations is a third as long as Horner's.
-    const Lanes r2 = r * r, r4 = r2 * r2;
+    const LaneBits count = LaneBits(shifted) - LaneBits(Lanes {kRound, kRound}); // n as an integer
+    const Lanes table = {kExp2Thirtyseconds[count[0] & 31], kExp2Thirtyseconds[count[1] & 31]};
+    // exp(r) = 1 + r + r^2 (1/2! + r/3! + r^2/4! + r^3/5! + r^4/6!), the sum in pairs of terms (Estrin's scheme).
+    const Lanes r2 = r * r;
     const Lanes q0 = 0.5 + r * 0x1.5555555555555p-3; // 1/2!, 1/3!
     const Lanes q1 = 0x1.5555555555555p-5 + r * 0x1.1111111111111p-7; // 1/4!, 1/5!
-    const Lanes q2 = 0x1.6c16c16c16c17p-10 + r * 0x1.a01a01a01a01ap-13; // 1/6!, 1/7!
-    const Lanes q3 = 0x1.a01a01a01a01ap-16 + r * 0x1.71de3a556c734p-19; // 1/8!, 1/9!
-    const Lanes q4 = 0x1.27e4fb7789f5cp-22 + r * 0x1.ae64567f544e4p-26; // 1/10!, 1/11!
-    const Lanes q5 = 0x1.1eed8eff8d898p-29 + r * 0x1.6124613a86d09p-33; // 1/12!, 1/13!
-    const Lanes s0 = q0 + r2 * q1, s1 = q2 + r2 * q3, s2 = q4 + r2 * q5;
-    const Lanes p = 1.0 + (r + r2 * (s0 + r4 * (s1 + r4 * s2)));
-    // n is the integer in the low bits of shifted; 2^n for n >= -1022.
-    const LaneBits power = ((LaneBits(shifted) - LaneBits(Lanes {kRound, kRound})) + 1023) << 52;
-    Lanes e = p * Lanes(power);
-    const LaneMask tiny = x < kNormalLimit;
-    if (tiny[0] || tiny[1]) [[unlikely]] {
-        if (tiny[0])
+    const Lanes p = 1.0 + (r + r2 * (q0 + r2 * (q1 + r2 * 0x1.6c16c16c16c17p-10))); // 1/6!
+    // 2^k for k = floor(n/32), added to the exponent.
+    Lanes e = Lanes(LaneBits(table * p) + ((count >> 5) << 52));
+    const LaneMask unusual = ~(x >= kNormalLimit); // or NaN, which the exponent bits would not keep
+    if (unusual[0] || unusual[1]) [[unlikely]] {
+        if (unusual[0])
             e[0] = std::exp(x[0]);
-        if (tiny[1])
+        if (unusual[1])
             e[1] = std::exp(x[1]);
     }
     return e;
