@@ -82,42 +82,50 @@ inline constexpr double kExp2Thirtyseconds[32] = {0x1.0000000000000p+0, 0x1.059b
     0x1.a5503b23e255dp+0, 0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
     0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0};
 
-// exp(x) for x <= 0, both lanes at once, within two units in the last place: x = (32k + j) ln2/32
-// + r with |r| <= ln2/64, exp(r) by its Taylor series to r^6 (the remainder is below 1e-17 of it), times 2^(j/32)
-// from a table and 2^k added to the exponent bits. Inline and without a library call, so a model's rows keep their
-// sums in registers. Arguments whose result is subnormal or 0 (below about -708), and NaN, go to the library's exp.
-inline Lanes ExpNonPositive(Lanes x)
+// exp(x) for x <= 0, lane by lane, in lanes of V (Lanes or Quad, with B the integers of its width), within two
+// units in the last place: x = (32k + j) ln2/32 + r with |r| <= ln2/64, exp(r) by its Taylor series to r^6 (the
+// remainder is below 1e-17 of it), times 2^(j/32) from a table and 2^k added to the exponent bits. Every lane is
+// computed by the same operations, so a value does not depend on the width of V. Arguments whose result is
+// subnormal or 0 (below about -708), and NaN, go to the library's exp. In place: vectors wider than the
+// processor's default are not passed by value.
+template <class V, class B> [[gnu::always_inline]] inline void ExpNonPositiveOf(V& v)
 {
+    const V x = v;
+    constexpr int kLanes = int(sizeof(V) / sizeof(double));
     constexpr double k32Log2e = 0x1.71547652b82fep+5;
     constexpr double kLn2Hi = 0x1.62e42p-6; // ln2/32 to 21 bits: n kLn2Hi is exact
     constexpr double kLn2Lo = 0x1.fdf473de6af28p-27;
     constexpr double kRound = 0x1.8p52; // adding it rounds to an integer held in the low bits
     constexpr double kNormalLimit = -708.0; // exp(-708) is still a normal number
-    const Lanes shifted = x * k32Log2e + kRound;
-    const Lanes n = shifted - kRound;
-    const Lanes r = (x - n * kLn2Hi) - n * kLn2Lo;
-    const LaneBits count = LaneBits(shifted) - LaneBits(Lanes {kRound, kRound}); // n as an integer
-    const Lanes table = {kExp2Thirtyseconds[count[0] & 31], kExp2Thirtyseconds[count[1] & 31]};
+    const V shifted = x * k32Log2e + kRound;
+    const V n = shifted - kRound;
+    const V r = (x - n * kLn2Hi) - n * kLn2Lo;
+    const B count = B(shifted) - B(shifted - shifted + kRound); // n as an integer
+    V table;
+    for (int k = 0; k < kLanes; ++k)
+        table[k] = kExp2Thirtyseconds[count[k] & 31];
     // exp(r) = 1 + r + r^2 (1/2! + r/3! + r^2/4! + r^3/5! + r^4/6!), the sum in pairs of terms (Estrin's scheme).
-    const Lanes r2 = r * r;
-    const Lanes q0 = 0.5 + r * 0x1.5555555555555p-3; // 1/2!, 1/3!
-    const Lanes q1 = 0x1.5555555555555p-5 + r * 0x1.1111111111111p-7; // 1/4!, 1/5!
-    const Lanes p = 1.0 + (r + r2 * (q0 + r2 * (q1 + r2 * 0x1.6c16c16c16c17p-10))); // 1/6!
+    const V r2 = r * r;
+    const V q0 = 0.5 + r * 0x1.5555555555555p-3; // 1/2!, 1/3!
+    const V q1 = 0x1.5555555555555p-5 + r * 0x1.1111111111111p-7; // 1/4!, 1/5!
+    const V p = 1.0 + (r + r2 * (q0 + r2 * (q1 + r2 * 0x1.6c16c16c16c17p-10))); // 1/6!
     // 2^k for k = floor(n/32), added to the exponent.
-    Lanes e = Lanes(LaneBits(table * p) + ((count >> 5) << 52));
-    const LaneMask unusual = ~(x >= kNormalLimit); // or NaN, which the exponent bits would not keep
-    if (unusual[0] || unusual[1]) [[unlikely]] {
-        if (unusual[0])
-            e[0] = std::exp(x[0]);
-        if (unusual[1])
-            e[1] = std::exp(x[1]);
-    }
-    return e;
+    V e = V(B(table * p) + ((count >> 5) << 52));
+    const B unusual = ~(x >= kNormalLimit); // or NaN, which the exponent bits would not keep
+    for (int k = 0; k < kLanes; ++k)
+        if (unusual[k]) [[unlikely]]
+            e[k] = std::exp(x[k]);
+    v = e;
 }
 
-inline double ExpNonPositive(double x)
+inline Lanes ExpNonPositive(Lanes x)
 {
-    return ExpNonPositive(Lanes {x, x})[0];
+    ExpNonPositiveOf<Lanes, LaneBits>(x);
+    return x;
 }
+
+// exp(-|s (v[i] - c)|) for i < n into out, four at a time: the 4-parameter model's terms. Built for the processors
+// that have them with 256-bit vectors as well; each value is the same either way.
+void ExpOfScaledDistances(const double* v, int n, double s, double c, double* out);
 
 } // namespace kivo::cf

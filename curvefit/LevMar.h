@@ -58,11 +58,11 @@
 //       template <class V> void Rows(int i, const Vec<N>& p, V term, V& r, V (&grad)[N]) const;
 //
 // The fast steps then sum the rows of two points per instruction. Where each point needs a costly function (exp),
-// the model gives it apart, and Rows gets its value as term: from the library for one point (the reference steps
-// and an odd last point), and inline for two:
+// the model gives it apart, and Rows gets its value as term: from the library for one point (the reference steps),
+// and for the fast steps of a block of points at once:
 //
 //       double Term(int i, const Vec<N>& p) const;
-//       Lanes TermPair(int i, const Vec<N>& p) const;
+//       void Terms(int first, int count, const Vec<N>& p, double* term) const;
 //
 // The solver computes the terms of a block of points before their rows, so that the rows find the sums they
 // update in registers.
@@ -156,30 +156,23 @@ concept TermModel = requires(const Model& m, const Vec<Model::N>& p)
     {
         m.Term(0, p)
         } -> std::same_as<double>;
-    {
-        m.TermPair(0, p)
-        } -> std::same_as<Lanes>;
+    m.Terms(0, 1, p, static_cast<double*>(nullptr));
 };
 
 inline constexpr int kTermBlock = 16;
 
 // The terms of the points first ... first + count - 1 of a lane model (zeros for a model without terms), one at a
-// time, or with pairs two at a time and the last odd one alone.
-template <bool Pairs, class Model>
+// time, or all at once.
+template <bool AllAtOnce, class Model>
 void termsOf(const Model& m, const Vec<Model::N>& p, int first, int count, double* term)
 {
-    if constexpr (TermModel<Model>) {
-        int k = 0;
-        if constexpr (Pairs) {
-            for (; k + 2 <= count; k += 2) {
-                const Lanes t = m.TermPair(first + k, p);
-                std::memcpy(term + k, &t, sizeof t);
-            }
-        }
-        for (; k < count; ++k)
-            term[k] = m.Term(first + k, p);
-    } else {
+    if constexpr (!TermModel<Model>) {
         std::fill(term, term + count, 0.0);
+    } else if constexpr (AllAtOnce) {
+        m.Terms(first, count, p, term);
+    } else {
+        for (int k = 0; k < count; ++k)
+            term[k] = m.Term(first + k, p);
     }
 }
 

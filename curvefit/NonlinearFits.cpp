@@ -198,10 +198,10 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
     }
     // exp(-|z|), z = S (ln x - theta): the one costly function of a point, from the library ...
     double Term(int i, const Vec<N>& p) const { return std::exp(-std::fabs(p[iS] * (lnX[i] - p[iTheta]))); }
-    // ... and for two points at once, inline.
-    Lanes TermPair(int i, const Vec<N>& p) const
+    // ... and for count points at once, four at a time.
+    void Terms(int first, int count, const Vec<N>& p, double* term) const
     {
-        return ExpNonPositive(-Abs(p[iS] * (LoadLanes<Lanes>(lnX + i) - p[iTheta])));
+        ExpOfScaledDistances(lnX + first, count, p[iS], p[iTheta], term);
     }
     template <class V> void Rows(int i, const Vec<N>& p, V e, V& r, V (&g)[N]) const
     {

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -75,16 +74,10 @@ int logisticF(const gsl_vector* p, void* params, gsl_vector* f)
     Data& d = *static_cast<Data*>(params);
     const double b = gsl_vector_get(p, 0), s = gsl_vector_get(p, 1), theta = gsl_vector_get(p, 2),
                  t = gsl_vector_get(p, 3);
-    // exp as the library's model computes it: inline, two points at a time.
+    // exp as the library's model computes it in its fast steps: all points at once.
     const size_t n = f->size;
-    size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const cf::Lanes e = cf::ExpNonPositive(-cf::Abs(s * (cf::LoadLanes<cf::Lanes>(d.lnX + i) - theta)));
-        std::memcpy(d.term + i, &e, sizeof e);
-    }
-    for (; i < n; ++i)
-        d.term[i] = cf::ExpNonPositive(-std::fabs(s * (d.lnX[i] - theta)));
-    for (i = 0; i < n; ++i) {
+    cf::ExpOfScaledDistances(d.lnX, int(n), s, theta, d.term);
+    for (size_t i = 0; i < n; ++i) {
         const double z = s * (d.lnX[i] - theta), e = d.term[i], q = 1 / (1 + e);
         gsl_vector_set(f, i, b + (t - b) * (z >= 0 ? q : e * q) - d.y[i]);
     }
@@ -97,9 +90,10 @@ int logisticDf(const gsl_vector* p, void* params, gsl_matrix* J)
     Data& d = *static_cast<Data*>(params);
     const double b = gsl_vector_get(p, 0), s = gsl_vector_get(p, 1), theta = gsl_vector_get(p, 2),
                  t = gsl_vector_get(p, 3);
-    const bool kept = termsAt(d, p);
+    if (!termsAt(d, p))
+        cf::ExpOfScaledDistances(d.lnX, int(J->size1), s, theta, d.term);
     for (size_t i = 0; i < J->size1; ++i) {
-        const double dx = d.lnX[i] - theta, z = s * dx, e = kept ? d.term[i] : cf::ExpNonPositive(-std::fabs(z));
+        const double dx = d.lnX[i] - theta, z = s * dx, e = d.term[i];
         const double q = 1 / (1 + e), sigma = z >= 0 ? q : e * q, slope = (t - b) * e * q * q;
         gsl_matrix_set(J, i, 0, 1 - sigma);
         gsl_matrix_set(J, i, 1, slope * dx);
