@@ -205,11 +205,18 @@ template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Mo
 }
 
 // Adds one row (or two, in lanes) to the sums of JtJ (lower triangle by rank-1 updates), Jtr and the squares;
-// only to the squares without the Jacobian, which the compiler then never computes.
-template <int N, bool Jacobian = true, class V, class Row>
+// only to the squares without the Jacobian, which the compiler then never computes. First sets the sums instead.
+template <int N, bool Jacobian = true, bool First = false, class V, class Row>
 [[gnu::always_inline]] inline void addRow(V r, const Row& J, V* a, V* gs, V& s)
 {
-    s += r * r;
+    // The first row sets the sums.
+    auto add = [](V& sum, V term) {
+        if constexpr (First)
+            sum = term;
+        else
+            sum += term;
+    };
+    add(s, r * r);
     if constexpr (!Jacobian)
         return;
     int t = 0;
@@ -217,10 +224,10 @@ template <int N, bool Jacobian = true, class V, class Row>
     for (int c = 0; c < N; ++c)
 #pragma GCC unroll 4
         for (int k = c; k < N; ++k)
-            a[t++] += J[k] * J[c];
+            add(a[t++], J[k] * J[c]);
 #pragma GCC unroll 4
     for (int k = 0; k < N; ++k)
-        gs[k] += J[k] * r;
+        add(gs[k], J[k] * r);
 }
 
 // One pass of a lane model's rows into the sums: two points at a time, each lane summing its own points in order;
@@ -229,35 +236,36 @@ template <class Model, int N, bool Jacobian = true>
 void sumLanes(const Model& m, const Vec<N>& p, double* a, double* gs, double& s)
 {
     constexpr int kTriangle = N * (N + 1) / 2;
-    Lanes la[kTriangle] = {}, lg[N] = {}, ls = {};
     const int n = m.Count();
-    if constexpr (TermModel<Model>) {
-        for (int first = 0; first < n; first += kTermBlock) {
-            const int count = std::min(kTermBlock, n - first);
-            alignas(16) double term[kTermBlock];
+    if (n < 2) {
+        forEachRow(m, p, [&](double r, const Vec<N>& J) { addRow<N, Jacobian>(r, J, a, gs, s); });
+        return;
+    }
+    // The sums start from the first pair's terms rather than from zeros, which would take a string store.
+    Lanes la[kTriangle], lg[N], ls;
+    alignas(16) double term[kTermBlock];
+    auto rowsAt = [&](int i, int k, Lanes& r, Lanes(&J)[N]) {
+        m.Rows(i, p, TermModel<Model> ? LoadLanes<Lanes>(term + k) : Lanes {}, r, J);
+    };
+    for (int first = 0; first < n; first += kTermBlock) {
+        const int count = std::min(kTermBlock, n - first);
+        if constexpr (TermModel<Model>)
             termsOf<true>(m, p, first, count, term);
-            int k = 0;
-            for (; k + 2 <= count; k += 2) {
-                Lanes r, J[N];
-                m.Rows(first + k, p, LoadLanes<Lanes>(term + k), r, J);
-                addRow<N, Jacobian>(r, J, la, lg, ls);
-            }
-            if (k < count) { // only in the last block
-                double r, J[N];
-                m.Rows(first + k, p, term[k], r, J);
-                addRow<N, Jacobian>(r, J, a, gs, s);
-            }
-        }
-    } else {
-        int i = 0;
-        for (; i + 2 <= n; i += 2) {
+        int k = 0;
+        if (first == 0) {
             Lanes r, J[N];
-            m.Rows(i, p, Lanes {}, r, J);
+            rowsAt(0, 0, r, J);
+            addRow<N, Jacobian, true>(r, J, la, lg, ls);
+            k = 2;
+        }
+        for (; k + 2 <= count; k += 2) {
+            Lanes r, J[N];
+            rowsAt(first + k, k, r, J);
             addRow<N, Jacobian>(r, J, la, lg, ls);
         }
-        if (i < n) {
+        if (k < count) { // only in the last block
             double r, J[N];
-            m.Rows(i, p, 0.0, r, J);
+            m.Rows(first + k, p, TermModel<Model> ? term[k] : 0.0, r, J);
             addRow<N, Jacobian>(r, J, a, gs, s);
         }
     }
@@ -445,28 +453,27 @@ template <int N>
     return true;
 }
 
-// Solves M x = b for the damped normal equations of the fast steps by eliminateBlocks. Where the diagonal or b lie
-// outside [2^-100, 2^100], M is first scaled symmetrically by powers of two to a diagonal in [1, 4), so that the
-// products of the elimination stay far from overflow and underflow whatever the scale of the columns. Scaling by powers
-// of two is exact and the elimination scales with it, so both ways give the same bits wherever neither leaves the range
-// of double. False where a pivot is not positive or x is not finite.
-template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
+// Solves (A + diag(damping)) x = -g, the damped normal equations of the fast steps, by eliminateBlocks. Where the
+// diagonal or b lie outside [2^-100, 2^100], M is first scaled symmetrically by powers of two to a diagonal in [1, 4),
+// so that the products of the elimination stay far from overflow and underflow whatever the scale of the columns.
+// Scaling by powers of two is exact and the elimination scales with it, so both ways give the same bits wherever
+// neither leaves the range of double. False where a pivot is not positive or x is not finite.
+template <int N> bool blockSolve(const Mat<N>& A, const double (&damping)[N], const Vec<N>& g, Vec<N>& x)
 {
     static_assert(N >= 2 && N <= 4);
     // Element by element throughout: whole-vector loads of values just stored one by one stall.
     double m[N][N], b[N], y[N];
     bool inRange = true;
 #pragma GCC unroll 4
-    for (int j = 0; j < N; ++j)
-        inRange &= moderate(A(j, j), false) & moderate(rhs[j], true);
+    for (int j = 0; j < N; ++j) {
+#pragma GCC unroll 4
+        for (int i = j + 1; i < N; ++i)
+            m[i][j] = A(i, j);
+        m[j][j] = A(j, j) + damping[j];
+        b[j] = -g[j];
+        inRange &= moderate(m[j][j], false) & moderate(b[j], true);
+    }
     if (inRange) {
-#pragma GCC unroll 4
-        for (int j = 0; j < N; ++j) {
-#pragma GCC unroll 4
-            for (int i = j; i < N; ++i)
-                m[i][j] = A(i, j);
-            b[j] = rhs[j];
-        }
         if (!eliminateBlocks<N>(m, b, y))
             return false;
     } else {
@@ -474,7 +481,7 @@ template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
         bool scalable = true;
 #pragma GCC unroll 4
         for (int j = 0; j < N; ++j) {
-            sc[j] = halfUnitScale(A(j, j));
+            sc[j] = halfUnitScale(m[j][j]);
             scalable &= sc[j] != 0;
         }
         if (!scalable)
@@ -483,8 +490,8 @@ template <int N> bool blockSolve(const Mat<N>& A, const Vec<N>& rhs, Vec<N>& x)
         for (int j = 0; j < N; ++j) {
 #pragma GCC unroll 4
             for (int i = j; i < N; ++i)
-                m[i][j] = A(i, j) * sc[i] * sc[j];
-            b[j] = rhs[j] * sc[j];
+                m[i][j] *= sc[i] * sc[j];
+            b[j] *= sc[j];
         }
         if (!eliminateBlocks<N>(m, b, y))
             return false;
@@ -602,16 +609,19 @@ template <bool Fast, int N>
 bool dampedStep(const Mat<N>& A, const Vec<N>& g, double lambda, Vec<N>& D, Vec<N>& Dsafe, Vec<N>& delta)
 {
     // Element by element: whole-vector copies of these small vectors stall on stores not yet done.
-    Mat<N> M = A;
+    double damping[N];
     for (int j = 0; j < N; ++j) {
         D[j] = std::max(D[j], A(j, j));
         // A column that is still zero: its row of the system is zero, any damping will do.
         Dsafe[j] = D[j] > 0 ? D[j] : 1;
-        M(j, j) += lambda * Dsafe[j];
+        damping[j] = lambda * Dsafe[j];
     }
     if constexpr (Fast) {
-        return blockSolve<N>(M, -g, delta);
+        return blockSolve<N>(A, damping, g, delta);
     } else {
+        Mat<N> M = A;
+        for (int j = 0; j < N; ++j)
+            M(j, j) += damping[j];
         delta = M.ldlt().solve(-g);
         return delta.allFinite();
     }
