@@ -252,13 +252,14 @@ bool TWorkflowTreeDataSource::IsChartData(const TWorkflowNode* node, bool spectr
     return spectrumMode && node->SpectraData();
 }
 
-int TWorkflowTreeDataSource::CollectCheckedNodes(
-    TWorkflowNode* root, int32_t chainId, bool spectrumMode, TWorkflowNodeArray* out) const
+int TWorkflowTreeDataSource::CollectCheckedNodes(TWorkflowNode* root, int32_t chainId, bool spectrumMode,
+    TWorkflowNodeArray* out, const std::function<bool(const TWorkflowNode&)>& checkable) const
 {
     const std::vector<TSelectableTreeNode*> level = Children(root);
     int count = 0;
     auto visit = [&](TWorkflowNode* node) {
-        if (node->ChainID == chainId && node->Checked && (node->Checkable || node->RowIndex >= 0)) {
+        const bool offered = checkable ? checkable(*node) : node->Checkable;
+        if (node->ChainID == chainId && node->Checked && (offered || node->RowIndex >= 0)) {
             ++count;
             if (out && IsChartData(node, spectrumMode))
                 out->push_back(node);
@@ -267,7 +268,7 @@ int TWorkflowTreeDataSource::CollectCheckedNodes(
     if (root)
         visit(root);
     for (TSelectableTreeNode* child : level)
-        count += CollectCheckedNodes(AsWorkflowNode(child), chainId, spectrumMode, out);
+        count += CollectCheckedNodes(AsWorkflowNode(child), chainId, spectrumMode, out, checkable);
     return count;
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -131,8 +132,10 @@ public:
     // The node's spectra; with searchParents its ancestors are asked in turn.
     TSpectraDataGroup* GetSpectraGroupOfNode(const TWorkflowNode* node, bool searchParents) const;
     // The checked nodes (checkable or holding a row) of the subtree of root that belong to the run chainId; with
-    // out, those whose data the chart of the mode draws are listed. Their number.
-    int CollectCheckedNodes(TWorkflowNode* root, int32_t chainId, bool spectrumMode, TWorkflowNodeArray* out) const;
+    // out, those whose data the chart of the mode draws are listed. Their number. Checkable is the node's own flag,
+    // or what the rule given says of it.
+    int CollectCheckedNodes(TWorkflowNode* root, int32_t chainId, bool spectrumMode, TWorkflowNodeArray* out,
+        const std::function<bool(const TWorkflowNode&)>& checkable = {}) const;
     // Whether the chart of the mode draws the node's data.
     bool IsChartData(const TWorkflowNode* node, bool spectrumMode) const;
 
