@@ -155,6 +155,8 @@ function(kivo_add_test name)
         return()
     endif()
     add_executable(${name} ${srcs})
+    # Many copy the generated reader installations: made before the program, so it runs alone after its build.
+    add_dependencies(${name} kivo_reader_installations)
     # Test files share much of what they include and instantiate: larger unity batches than the libraries'.
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                              UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH_SIZE})

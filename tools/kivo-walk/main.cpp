@@ -5,7 +5,7 @@
 //       the seed and its steps, then a shrunk list of steps that still fails the same way. Exit code 1 on a finding.
 //   kivo-walk --replay "open:3 csv:7 ..." [--verbose]
 //       runs those steps in this process; exit code 1 when a check fails.
-#include "tools/kivo-walk/Walk.h"
+#include "tools/kivo-walk/Walker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #
 #   tests/data/testruns/multi-instance-round.sh BUILD [SECONDS=60] [KILL_PERCENT=0]
 #
-# BUILD is a build folder with tests/data_tests and the generated fixtures (ctest -R fixtures_reader_installations).
+# BUILD is a build folder with tests/data_tests and the generated fixtures (its build writes them).
 set -uo pipefail
 build=$(realpath "$1")
 secs=${2:-60}

@@ -1,0 +1,74 @@
+#pragma once
+// What the walk compares: kivo-dump's mapping of a run, numbers as shown against numbers as computed, what a run
+// shows before and after it is closed and opened again, and the installation's files before and after a step.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace kivo {
+class TWorkflowNode;
+}
+
+namespace kivo::walk {
+
+// What kivo-dump maps of a run: its test name and the first cycle's values of its first data item by well.
+struct TDumpedRun {
+    QString TestName;
+    QHash<QString, double> Values;
+};
+TDumpedRun DumpRun(const QString& dumpProgram, const QString& root, int run);
+
+// A cell that shows a number, not a mark such as "invalid" or an empty cell.
+bool IsNumberText(QString text);
+// A shown number within half a unit of its last digit of the mapped one ("1.479", "451.8E-3", "1").
+bool WalkShowsValue(QString text, double mapped);
+QString WalkWellName(const QString& row, int column);
+// "A1" and "A01" alike as "A01".
+QString WalkWellName(const QString& well);
+
+// The node's list's values by well, for a list of one end-point result (one value per group); empty otherwise.
+QHash<QString, double> EndPointValues(const TWorkflowNode& node);
+// The node's path of captions from its run's node.
+QString NodePath(TWorkflowNode& node);
+
+// What a chart page shows of the run: its first value axis and its curves.
+struct TChartShown {
+    bool Shown = false;
+    bool Visible = false;
+    bool Automatic = false;
+    double Minimum = 0;
+    double Maximum = 0;
+    int Curves = -1;
+};
+// What a run shows: its calculations and their results, its standard-curve and signal charts, the lists checked
+// on its chart pages, and the text of its protocol's print.
+struct TRunShown {
+    QStringList Calculations;
+    std::map<QString, QHash<QString, double>> Results;
+    TChartShown Standards;
+    TChartShown Signal;
+    QStringList Checked;
+    QString Print;
+};
+QStringList ChartDifferences(const QString& name, const TChartShown& was, const TChartShown& now);
+QStringList ShownDifferences(const TRunShown& was, const TRunShown& now);
+
+// A file as the snapshot saw it: its size and content hash, and the text of a small settings file, so that a
+// finding names the first line that changed.
+struct TFileSeen {
+    QByteArray Digest;
+    QByteArray Text;
+};
+using TFileSnapshot = std::map<QString, TFileSeen>; // by path below the installation
+// The files below the installation's root, but the user's own window places and program options.
+TFileSnapshot SnapshotFiles(const QString& root);
+// The first few files added, removed or changed, the first change of each named; empty when none.
+QString FileChanges(const TFileSnapshot& before, const TFileSnapshot& after);
+
+} // namespace kivo::walk
