@@ -247,7 +247,8 @@ void TViewRefresh::ClearViews()
     m_window.ClearWorkingArea();
     m_window.ProcessInfoPanel().Clear();
     m_window.RepaintProcessInfo();
-    m_table.UpdateIntervalGroups();
+    // The run shown next ticks its own interval groups: one that has none must not name its sheet by another's.
+    m_table.ResetIntervalGroups();
     m_plate.InvalidateCache();
     // The plate shown may belong to a run that was just closed: nothing paints it any more.
     if (!ReadyChain())

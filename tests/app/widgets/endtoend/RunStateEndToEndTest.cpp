@@ -7,11 +7,16 @@
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/StoredRunSettings.h"
 #include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/XlsxReadBack.h"
 #include "views/ViewContracts.h"
 #include "views/table/TableViewController.h"
 #include "views/widgets/TableView.h"
+#include "views/widgets/ViewPages.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <functional>
@@ -289,4 +294,47 @@ TEST(RunStateEndToEnd, AMovedRowIsNumberedAlikeByLegendTreeAndPlate)
         EXPECT_EQ(rows.GetDisplayOrder(true), (std::vector<int> {before[1], before[0]}));
         EXPECT_EQ(RowNumberDisagreements(w).join(QLatin1Char('\n')).toStdString(), "") << "opened again";
     }
+}
+
+// The table's workbook sheet is named from the current run's own interval ticks: run 2 with all intervals ticked names
+// it "All Intervals"; run 1 (no cycles) "End point", opened after it and made current again by a click; run 2 made
+// current again its ticks again. Run 1 used to take its sheet's name from run 2's ticks.
+TEST(RunStateEndToEnd, TheWorkbookSheetIsNamedFromTheCurrentRunsOwnIntervals)
+{
+    RunWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    const auto sheetName = [&w] {
+        w.ShowPage(TPageIndex::Table);
+        KeptBooks kept;
+        QTest::mouseClick(
+            w.form->TablePage()->findChild<QPushButton*>(QStringLiteral("TExcelExportButton")), Qt::LeftButton);
+        QApplication::processEvents();
+        return kept.Books.size() == 1 && kept.Books.front()->SheetCount() > 0 ? kept.Books.front()->SheetName(0)
+                                                                              : QString();
+    };
+    const auto makeCurrent = [&w](int32_t run) {
+        int32_t chainId = -1;
+        return GetEngineProcessManager()->FindChainOfTestRun(run, chainId)
+            && w.ClickNode(w.Workflow().GetDataSource()->GetTestRunNode(chainId))
+            && w.Chain()->GetRawDataTestRunID() == run;
+    };
+    ASSERT_EQ(w.Chain()->GetRawDataTestRunID(), 2);
+    w.ShowPage(TPageIndex::Table);
+    // All intervals ticked in the list of interval groups, by a click.
+    QComboBox* groups = w.form->TablePage()->IntervalGroupBox();
+    groups->showPopup();
+    QAbstractItemView* list = groups->view();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    groups->hidePopup();
+    const QString allIntervals = groups->itemText(0);
+    ASSERT_TRUE(allIntervals.startsWith(QStringLiteral("All ")));
+    EXPECT_EQ(sheetName(), allIntervals);
+
+    ASSERT_TRUE(w.Load(1));
+    EXPECT_EQ(sheetName(), QStringLiteral("End point")) << "opened after run 2";
+    ASSERT_TRUE(makeCurrent(2));
+    EXPECT_EQ(sheetName(), allIntervals);
+    ASSERT_TRUE(makeCurrent(1));
+    EXPECT_EQ(sheetName(), QStringLiteral("End point")) << "made current";
 }
