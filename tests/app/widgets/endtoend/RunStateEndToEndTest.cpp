@@ -46,7 +46,20 @@ struct RunWindow : MainWindowOnRun {
         return done;
     }
     TPlateColorSettings Colours() const { return form->GetPlateViewController()->GetColorSettings(); }
-    void SetColours(const TPlateColorSettings& colours) { form->GetPlateViewController()->SetColorSettings(colours); }
+    // A change of the user's: the plate's colour mode.
+    void ChangeColourMode(uint8_t mode)
+    {
+        TPlateColorSettings colours = Colours();
+        colours.Mode = mode;
+        form->GetPlateViewController()->SetColorSettings(colours);
+    }
+    // The run made current by a click on its node.
+    bool MakeCurrent(int32_t run)
+    {
+        int32_t chainId = -1;
+        return GetEngineProcessManager()->FindChainOfTestRun(run, chainId)
+            && ClickNode(Workflow().GetDataSource()->GetTestRunNode(chainId)) && Chain()->GetRawDataTestRunID() == run;
+    }
     void ShowPage(int page)
     {
         form->WorkingPages()->setCurrentIndex(page);
@@ -155,25 +168,39 @@ TEST(RunStateEndToEnd, ARunWithoutStoredSettingsKeepsItsOwnColourRangeAndClosesW
     }
 }
 
-// What the user changed is asked for, and only that: a run whose colours were changed asks, one whose node and pages
-// were only looked at (and shown again as they were) does not.
-TEST(RunStateEndToEnd, OnlyAChangeOfTheUsersAsksSaveChanges)
+// What the user changed is asked for, and only that: a run whose colours were changed asks "Save changes?" (a user of
+// limited rights is told that the changes were not saved); one whose node and pages were only looked at, and shown
+// again as they were, does not. A limited user was told even of the pages shown.
+TEST(RunStateEndToEnd, OnlyAChangeOfTheUsersIsAskedForOrToldOf)
 {
-    RunWindow w({2});
-    ASSERT_TRUE(w.Ready());
-    ASSERT_TRUE(w.Click(w.Raw()));
-    w.ShowPage(TPageIndex::Table);
-    w.ShowPage(TPageIndex::Signal);
-    w.ShowPage(TPageIndex::Plate);
-    ASSERT_TRUE(w.CloseRun());
-    EXPECT_EQ(w.Boxes(SaveQuestion), 0);
+    const struct {
+        const char* What;
+        bool LoggedIn;
+        int32_t Run;
+        int LastPage;
+        const char* Box;
+    } cases[] = {
+        {"full rights", true, 2, TPageIndex::Plate, "Save changes?"},
+        {"limited rights", false, 11, TPageIndex::Protocol, "Changes not saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        RunWindow w({c.Run}, c.LoggedIn);
+        ASSERT_TRUE(w.Ready());
+        ASSERT_TRUE(w.Click(w.Raw()));
+        for (const int page : {int(TPageIndex::Table), int(TPageIndex::Signal), c.LastPage})
+            if (w.form->WorkingPages()->isTabVisible(page))
+                w.ShowPage(page);
+        const QString box = QString::fromLatin1(c.Box);
+        w.Boxes(box);
+        ASSERT_TRUE(w.CloseRun());
+        EXPECT_EQ(w.Boxes(box), 0);
 
-    ASSERT_TRUE(w.Load(2));
-    TPlateColorSettings colours = w.Colours();
-    colours.Mode = pcmTwoColors;
-    w.SetColours(colours);
-    ASSERT_TRUE(w.CloseRun());
-    EXPECT_EQ(w.Boxes(SaveQuestion), 1);
+        ASSERT_TRUE(w.Load(c.Run));
+        w.ChangeColourMode(pcmTwoColors);
+        ASSERT_TRUE(w.CloseRun());
+        EXPECT_EQ(w.Boxes(box), 1);
+    }
 }
 
 // Close All with several runs open puts the question for all of them only when more than one has something to save;
@@ -196,13 +223,8 @@ TEST(RunStateEndToEnd, CloseAllAsksForTheChangedRunsOnly)
         RunWindow w({1, 2, 9});
         ASSERT_TRUE(w.Ready());
         for (const int32_t run : c.Changed) {
-            int32_t chainId = -1;
-            ASSERT_TRUE(GetEngineProcessManager()->FindChainOfTestRun(run, chainId));
-            ASSERT_TRUE(w.ClickNode(w.Workflow().GetDataSource()->GetTestRunNode(chainId)));
-            ASSERT_EQ(w.Chain()->GetRawDataTestRunID(), run);
-            TPlateColorSettings colours = w.Colours();
-            colours.Mode = pcmThreeColors;
-            w.SetColours(colours);
+            ASSERT_TRUE(w.MakeCurrent(run));
+            w.ChangeColourMode(pcmThreeColors);
         }
         w.Boxes(SaveQuestion);
         w.program.Boxes.EnqueueButton(2); // Save None, or No
@@ -218,26 +240,6 @@ TEST(RunStateEndToEnd, CloseAllAsksForTheChangedRunsOnly)
         EXPECT_EQ(all, c.AllQuestions);
         EXPECT_EQ(run, c.RunQuestions);
     }
-}
-
-// A user of limited rights who only switched pages is not told of changes not saved; one who changed the colours is.
-TEST(RunStateEndToEnd, ALimitedUserIsToldOfChangesNotSavedOnlyAfterAChange)
-{
-    const QString notSaved = QStringLiteral("Changes not saved");
-    RunWindow w({11}, false);
-    ASSERT_TRUE(w.Ready());
-    w.ShowPage(TPageIndex::Table);
-    w.ShowPage(TPageIndex::Protocol);
-    w.Boxes(notSaved);
-    ASSERT_TRUE(w.CloseRun());
-    EXPECT_EQ(w.Boxes(notSaved), 0);
-
-    ASSERT_TRUE(w.Load(11));
-    TPlateColorSettings colours = w.Colours();
-    colours.Mode = pcmTwoColors;
-    w.SetColours(colours);
-    ASSERT_TRUE(w.CloseRun());
-    EXPECT_EQ(w.Boxes(notSaved), 1);
 }
 
 // Run 9's first wavelength moved behind its second, by a column drag in the table or by Select/Deselect Data Row
@@ -312,12 +314,6 @@ TEST(RunStateEndToEnd, TheWorkbookSheetIsNamedFromTheCurrentRunsOwnIntervals)
         return kept.Books.size() == 1 && kept.Books.front()->SheetCount() > 0 ? kept.Books.front()->SheetName(0)
                                                                               : QString();
     };
-    const auto makeCurrent = [&w](int32_t run) {
-        int32_t chainId = -1;
-        return GetEngineProcessManager()->FindChainOfTestRun(run, chainId)
-            && w.ClickNode(w.Workflow().GetDataSource()->GetTestRunNode(chainId))
-            && w.Chain()->GetRawDataTestRunID() == run;
-    };
     ASSERT_EQ(w.Chain()->GetRawDataTestRunID(), 2);
     w.ShowPage(TPageIndex::Table);
     // All intervals ticked in the list of interval groups, by a click.
@@ -333,8 +329,8 @@ TEST(RunStateEndToEnd, TheWorkbookSheetIsNamedFromTheCurrentRunsOwnIntervals)
 
     ASSERT_TRUE(w.Load(1));
     EXPECT_EQ(sheetName(), QStringLiteral("End point")) << "opened after run 2";
-    ASSERT_TRUE(makeCurrent(2));
+    ASSERT_TRUE(w.MakeCurrent(2));
     EXPECT_EQ(sheetName(), allIntervals);
-    ASSERT_TRUE(makeCurrent(1));
+    ASSERT_TRUE(w.MakeCurrent(1));
     EXPECT_EQ(sheetName(), QStringLiteral("End point")) << "made current";
 }
