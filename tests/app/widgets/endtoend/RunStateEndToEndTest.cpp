@@ -6,6 +6,7 @@
 #include "engine/EvaluationProcess.h"
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/StoredRunSettings.h"
+#include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "tools/harness/XlsxReadBack.h"
 #include "views/ViewContracts.h"
@@ -153,6 +154,7 @@ TEST(RunStateEndToEnd, ARunWithoutStoredSettingsKeepsItsOwnColourRangeAndClosesW
             EXPECT_NEAR(w.Colours().StartValG, minimum, 1e-9);
             EXPECT_NEAR(w.Colours().EndValG, maximum, 1e-9);
         }
+        SaveWidgetShot(*w.form, QStringLiteral("run%1-after-run%2").arg(c.Run).arg(c.Before));
         const QString group = QStringLiteral("Microplate.GradientValues_%1").arg(c.Run);
         EXPECT_NEAR(storedNumber(c.Run, group, QStringLiteral("StartValG")), minimum, 1e-6);
         EXPECT_NEAR(storedNumber(c.Run, group, QStringLiteral("EndValG")), maximum, 1e-6);
@@ -289,12 +291,14 @@ TEST(RunStateEndToEnd, AMovedRowIsNumberedAlikeByLegendTreeAndPlate)
         ASSERT_TRUE(c.Move(w));
         ASSERT_EQ(rows.GetDisplayOrder(true), (std::vector<int> {before[1], before[0]}));
         EXPECT_EQ(RowNumberDisagreements(w).join(QLatin1Char('\n')).toStdString(), "");
+        SaveWidgetShot(*w.form, QStringLiteral("run9-row-moved-%1").arg(&c - cases));
 
         w.program.Boxes.EnqueueButton(1); // Save changes? Yes
         ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
         ASSERT_TRUE(w.Load(9));
         EXPECT_EQ(rows.GetDisplayOrder(true), (std::vector<int> {before[1], before[0]}));
         EXPECT_EQ(RowNumberDisagreements(w).join(QLatin1Char('\n')).toStdString(), "") << "opened again";
+        SaveWidgetShot(*w.form, QStringLiteral("run9-row-moved-%1-reopened").arg(&c - cases));
     }
 }
 

@@ -906,6 +906,7 @@ TEST(WalkFindingsEndToEnd, ARunSavedAndOpenedAgainTicksTheListsItTicked)
     ASSERT_TRUE(w.OpenFromManager(11)) << w.LastBox();
     ASSERT_TRUE(w.ClickRun(1)) << w.LastBox();
     EXPECT_EQ(TickedLists(w).join(QLatin1Char('\n')).toStdString(), ticked.join(QLatin1Char('\n')).toStdString());
+    SaveWidgetShot(*w.form, QStringLiteral("run1-ticks-reopened"));
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
