@@ -251,11 +251,19 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
     parameters->GetDoubleValue(SP_WellWidth, 0, width);
     parameters->GetWellShapeValue(SP_WellShape, 0, shape);
     // An assigned layout that uses unmeasured wells is refused before it reaches the plate: the run keeps its own.
+    // A stored layout whose names would not show as they are reaches it neither; it stays stored.
     const TPlate* plate = chain->PlateManager()->GetPlate(0);
+    const QString names = TLayoutContainer::NameRefusal(nodes.Layout);
+    if (!nodes.Assigned && !names.isEmpty()) {
+        Warn(QStringLiteral("The layout stored with the test run can not be used!\r") + names
+                + QStringLiteral("\rThe original layout is shown."),
+            QStringLiteral("Load Layout"));
+        TakeChainLayout(chain, ids);
+        return;
+    }
     if (nodes.Assigned) {
         const std::unique_ptr<TLayoutContainer> assigned
             = TLayoutContainer::CreateFromXML(nodes.Layout, shape, width, plate->NumberOfWells());
-        const QString names = TLayoutContainer::NameRefusal(nodes.Layout);
         if (!assigned || !names.isEmpty() || !LayoutFitsPlate(*plate, UsedWellsText(*assigned))) {
             Warn(names.isEmpty() ? QStringLiteral("The assigned layout is not totaly part of the measured wells!\r"
                                                   "Resetting to the original layout!")
