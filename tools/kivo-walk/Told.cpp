@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <map>
+
 namespace kivo::walk {
 
 namespace {
@@ -78,7 +81,8 @@ const TExpectedTold kExpected[] = {
         "appended\\)",
         TWhen::Always},
     {"Changes not saved",
-        "The changes to test run no\\. (?<run>\\d+) were not saved: user \\S+ has limited rights \\(read only\\)\\.",
+        "The changes to test runs? no\\. (?<run>\\d+(, \\d+)*) were not saved: user \\S+ has limited rights \\(read "
+        "only\\)\\.",
         TWhen::RunChanged},
     {"Limited rights: read only", "The user store does not allow user \\S+ to manage settings, [\\s\\S]*",
         TWhen::ExecuteOnly},
@@ -147,7 +151,15 @@ const TExpectedTold* Expected(const TTold& told, const TToldContext& context)
         const QRegularExpressionMatch m = Pattern(e.Text).match(text);
         if (!m.hasMatch())
             continue;
-        const int32_t run = m.captured(QStringLiteral("run")).toInt();
+        // A note may name several runs: each counts.
+        std::vector<int32_t> runs;
+        for (const QString& number : m.captured(QStringLiteral("run")).split(QStringLiteral(", "), Qt::SkipEmptyParts))
+            runs.push_back(number.toInt());
+        if (runs.empty())
+            runs.push_back(0);
+        const auto all = [&](const std::function<bool(int32_t)>& holds) {
+            return holds && std::all_of(runs.begin(), runs.end(), holds);
+        };
         switch (e.When) {
         case TWhen::Always:
             return &e;
@@ -156,15 +168,15 @@ const TExpectedTold* Expected(const TTold& told, const TToldContext& context)
                 return &e;
             break;
         case TWhen::RunChanged:
-            if (context.Changed && context.Changed(run))
+            if (all(context.Changed))
                 return &e;
             break;
         case TWhen::RunFailsCheck:
-            if (context.FailsCheck && context.FailsCheck(run))
+            if (all(context.FailsCheck))
                 return &e;
             break;
         case TWhen::RunGone:
-            if (context.Gone && context.Gone(run))
+            if (all(context.Gone))
                 return &e;
             break;
         }
@@ -179,7 +191,7 @@ int32_t UnsavedRunOf(const TTold& told)
     for (const TExpectedTold& e : kExpected)
         if (e.When == TWhen::RunChanged && told.Box && Pattern(e.Caption).match(told.Caption).hasMatch())
             if (const QRegularExpressionMatch m = Pattern(e.Text).match(Joined(told.Text)); m.hasMatch())
-                return m.captured(QStringLiteral("run")).toInt();
+                return m.captured(QStringLiteral("run")).section(QLatin1Char(','), 0, 0).toInt();
     return 0;
 }
 
