@@ -307,7 +307,10 @@ bool TDataCalcPageController::Apply()
         filter(1, m_operation->Channel1Filter, m_operation->Chrom1Filter);
         filter(2, m_operation->Channel2Filter, m_operation->Chrom2Filter);
         m_operation->RatioFactor = m_factor;
-        Requests()->DlgConfirmedProcessCalc(*m_operation);
+        TCalcTarget target = Target();
+        if (!target.Change)
+            target.SecondInput = InputProcess(2);
+        Requests()->DlgConfirmedProcessCalc(target, *m_operation);
         return true;
     }
     if (!m_operation || !FInput1)

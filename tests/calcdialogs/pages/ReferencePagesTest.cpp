@@ -663,6 +663,10 @@ TEST_F(ReferencePagesTest, DataCalcSingleWavelengthShowsALabel)
     EXPECT_EQ(table->Chrom1Filter, -1);
     EXPECT_EQ(table->Channel2Filter, "");
     EXPECT_EQ(table->Chrom2Filter, -1);
+    // The request names both chosen sources itself.
+    EXPECT_FALSE(requests.LastTarget.Change);
+    EXPECT_EQ(requests.LastTarget.Input, raw);
+    EXPECT_EQ(requests.LastTarget.SecondInput, raw);
 }
 
 TEST_F(ReferencePagesTest, DataCalcRefusals)

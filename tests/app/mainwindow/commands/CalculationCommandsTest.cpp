@@ -237,11 +237,10 @@ TEST(CalculationCommands, ChangingToAnotherProcessesSettingsIsRefusedAndKeepsThe
     f.commands->CreateRepStat(f.Raw(), ReplStat(CALCID_MEDIAN));
     TEvaluationProcess* second = f.Chain()->GetProcessByIndex(f.Processes() - 1);
     ASSERT_NE(second, nullptr);
-    f.dialogs.Controller.ChangeMode = true;
-    f.dialogs.Controller.Edited[tpReplicateStat] = second;
+    const TCalcTarget change {true, second};
     f.calcViews.Calls.clear();
 
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(change, ReplStat(CALCID_AVG));
 
     EXPECT_TRUE(f.LastBox().contains("with the same parameters used\r")) << f.LastBox().toStdString();
     const auto* kept = std::get<const TReplStatObj*>(second->GetSettings());
@@ -250,7 +249,7 @@ TEST(CalculationCommands, ChangingToAnotherProcessesSettingsIsRefusedAndKeepsThe
     EXPECT_TRUE(f.calcViews.Calls.contains("sync"));
 
     // A change to settings nobody has goes through and refreshes.
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_MAX));
+    f.commands->DlgConfirmedRepStat(change, ReplStat(CALCID_MAX));
     EXPECT_EQ(std::get<const TReplStatObj*>(second->GetSettings())->CalcTypeID, CALCID_MAX);
     EXPECT_TRUE(f.calcViews.Calls.contains("views"));
     EXPECT_TRUE(f.calcViews.Calls.contains("standards tab"));
@@ -318,10 +317,11 @@ TEST(CalculationCommands, ACorrectionRequestMakesEachTickedCorrection)
     ASSERT_TRUE(f.started && f.loaded);
     ScriptedProcessManager fake(*GetEngineProcessManager());
     f.commands->ProcessManager = [&fake] { return &fake; };
-    f.dialogs.Controller.Inputs[{tpCorrections, 1}] = f.Raw();
+    TCalcTarget onRaw;
+    onRaw.Input = f.Raw();
     fake.Code = CreateFailed;
 
-    f.commands->DlgConfirmedCorrection(TCorrectionRequest {});
+    f.commands->DlgConfirmedCorrection(onRaw, TCorrectionRequest {});
     EXPECT_TRUE(fake.Calls.isEmpty());
 
     TCorrectionRequest request;
@@ -331,7 +331,7 @@ TEST(CalculationCommands, ACorrectionRequestMakesEachTickedCorrection)
     request.Baseline = true;
     request.StartCycle = 2;
     request.StopCycle = 4;
-    f.commands->DlgConfirmedCorrection(request);
+    f.commands->DlgConfirmedCorrection(onRaw, request);
     EXPECT_EQ(fake.Calls,
         QStringList({"CreateBaselineCorrectionProcess", "CreateCorrectionProcess", "CreateCorrectionProcess"}));
     ASSERT_EQ(fake.Corrections.size(), 2u);
@@ -527,16 +527,16 @@ TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRe
     ScriptedProcessManager fake(*GetEngineProcessManager());
     f.commands->ProcessManager = [&fake] { return &fake; };
     fake.Throw = true;
-    f.dialogs.Controller.Inputs[{tpReplicateStat, 1}] = f.Raw();
-    f.dialogs.Controller.Inputs[{tpGoodBad, 1}] = f.Raw();
+    TCalcTarget onRaw;
+    onRaw.Input = f.Raw();
     const int before = f.Processes();
     f.calcViews.Calls.clear();
 
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(onRaw, ReplStat(CALCID_AVG));
     ASSERT_GE(f.program.Errors.Count(), 1);
     EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedRepStat");
     EXPECT_TRUE(f.program.Errors.Last().Message.contains("scripted failure"));
-    f.commands->DlgConfirmedGoodBad(TGoodBadCalcObj(tpRawData));
+    f.commands->DlgConfirmedGoodBad(onRaw, TGoodBadCalcObj(tpRawData));
     EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedGoodBad");
 
     EXPECT_EQ(f.Processes(), before);
@@ -547,7 +547,7 @@ TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRe
     // Without throwing, the event creates through the page's input.
     fake.Throw = false;
     fake.Code = CreateOK;
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(onRaw, ReplStat(CALCID_AVG));
     EXPECT_EQ(f.Processes(), before + 1);
     EXPECT_TRUE(f.calcViews.Calls.contains("views with cells"));
 }
