@@ -1,7 +1,6 @@
 #include "app/mainwindow/commands/CalculationCommands.h"
 
 #include "app/CommandStates.h"
-#include "app/mainwindow/ChainParameters.h"
 #include "app/mainwindow/MainWindowViews.h"
 #include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
@@ -90,25 +89,6 @@ QString ProcessExistsText(const QString& name, const QString& basedOn, bool same
     if (sameParameters)
         text += QStringLiteral("with the same parameters used\r");
     return text + QStringLiteral("already exists in the Workflow!");
-}
-
-bool ShrinkRangeBesideBaseline(
-    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop)
-{
-    if (baselineStop < rangeStart || baselineStart > rangeStop)
-        return false;
-    int32_t start = rangeStart;
-    int32_t stop = rangeStop;
-    if (baselineStop < cycles - 1)
-        start = baselineStop + 1;
-    else
-        stop = baselineStart - 1;
-    // A range with no cycle left on the kept side stays as it is.
-    if (stop < start || start < 0)
-        return false;
-    rangeStart = start;
-    rangeStop = stop;
-    return true;
 }
 
 TCalculationCommands::TCalculationCommands(ICalcCommandViews& calcViews, IMainWindowViews& views,
@@ -1025,20 +1005,7 @@ void TCalculationCommands::CreateBaselineCorrection(
     TProcessChain* chain = ReadyChain();
     if (!chain || !source || Refused())
         return;
-    // A lone range that no process uses makes room for the baseline.
-    if (chain->Ranges().GetRangeCount(false) == 1)
-        for (int i = 0; i < chain->Ranges().Count(); ++i) {
-            TRange* range = chain->Ranges().GetItem(i);
-            if (!range || range->IsBaseline())
-                continue;
-            int32_t start = range->GetStartIndex();
-            int32_t stop = range->GetStopIndex();
-            if (!range->IsUsedByProcess() && !RangesAreDisjoint(first, last, *range)
-                && ShrinkRangeBesideBaseline(first, last, ChainIntParameter(chain, SP_NoOfCycles), start, stop))
-                range->SetBounds(start, stop);
-        }
-    const int32_t number = chain->AddBaselineRange(first, last);
-    TRange* baseline = chain->Ranges().FindByID(number);
+    TRange* baseline = AddBaselineRangeFor(*chain, first, last);
     TBaseLineObj settings;
     settings.UseDivision = useDivision;
     settings.Range = baseline;
@@ -1053,8 +1020,7 @@ void TCalculationCommands::CreateBaselineCorrection(
         return;
     }
     TEvaluationProcess* existing = chain->GetProcessByID(id);
-    if (baseline)
-        chain->Ranges().DeleteRange(baseline);
+    DropBaselineRange(*chain, baseline);
     if (Refused())
         return;
     if (code == CreateExists) {

@@ -97,10 +97,6 @@ inline constexpr const char* ExcludedWarning = "Values lower or equal to zero ha
 TProgressBoxPtr ShowCalculatingBox();
 // The "already exists" message text.
 QString ProcessExistsText(const QString& name, const QString& basedOn, bool sameParameters);
-// The baseline correction's range shrinking: the range that stays of a lone unused range (start, stop, counted
-// from 0) beside a baseline; nothing when they do not overlap or when no cycle would stay.
-bool ShrinkRangeBesideBaseline(
-    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop);
 
 // The dialog's requests arrive here, one handler per kind (ICalculationRequests).
 class TCalculationCommands : public ICalculationRequests {

@@ -284,14 +284,6 @@ TEST(CalculationCommands, BaselineShrinksTheLoneUnusedRange)
         EXPECT_EQ(ranges.GetRangeCount(true) - ranges.GetRangeCount(false), 1);
         EXPECT_TRUE(f.calcViews.Calls.contains("range callback"));
     }
-    // A baseline over every cycle leaves the range no cycle: it stays.
-    int32_t start = 0;
-    int32_t stop = 9;
-    EXPECT_FALSE(ShrinkRangeBesideBaseline(0, 9, 10, start, stop));
-    EXPECT_EQ(stop, 9);
-    // A baseline at the very start of a range ending on the last cycle keeps nothing below it either.
-    start = 0;
-    EXPECT_FALSE(ShrinkRangeBesideBaseline(0, 9, 10, start, stop));
 }
 
 TEST(CalculationCommands, FailedBaselineLeavesNoBaselineRange)
