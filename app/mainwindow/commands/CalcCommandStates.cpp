@@ -12,6 +12,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
+#include "views/ProcessPresentation.h"
 
 namespace kivo {
 
@@ -228,20 +229,33 @@ void ApplyCalcCommandStates(
         controller->CommitPageStates();
 }
 
-std::vector<TSourceNode> GetStandardsSourceNodes(TWorkflowGUIController& workflow, TProcessChain* chain)
+namespace {
+
+// The processes of GetStandardsSourceNodes, without their captions.
+TProcessList StandardsSources(TWorkflowGUIController& workflow, TProcessChain* chain)
 {
-    std::vector<TSourceNode> nodes;
+    TProcessList sources;
     if (!chain)
-        return nodes;
-    for (const auto& [caption, process] : workflow.GetChainProcessList(
-             chain, GetAllowedSourceTypes(tpStandardsCalculation, false), false, false, false)) {
+        return sources;
+    for (TEvaluationProcess* process :
+        workflow.ProcessesOfTypes(chain, GetAllowedSourceTypes(tpStandardsCalculation, false), false, false, false)) {
         if (!process || process->GetDataCount() == 0)
             continue;
         const TEvaluationData* first = process->GetData(0);
         const TDataGroup* group = first && first->DataGroupCount() > 0 ? first->GetDataGroup(0) : nullptr;
         if (group && group->DataCount() == 1)
-            nodes.push_back({caption, process});
+            sources.push_back(process);
     }
+    return sources;
+}
+
+} // namespace
+
+std::vector<TSourceNode> GetStandardsSourceNodes(TWorkflowGUIController& workflow, TProcessChain* chain)
+{
+    std::vector<TSourceNode> nodes;
+    for (TEvaluationProcess* process : StandardsSources(workflow, chain))
+        nodes.push_back({GetProcessCaption(process, true), process});
     return nodes;
 }
 
@@ -270,7 +284,7 @@ TCalcCommandContext ReadCalcCommandContext(TWorkflowGUIController& workflow, TPr
             c.Standards = plate->HasContentType(CONTID_STANDARD);
             c.Replicates = plate->HasReplicates(CONTID_UNDEF);
         }
-    c.StandardsSources = int(GetStandardsSourceNodes(workflow, chain).size());
+    c.StandardsSources = int(StandardsSources(workflow, chain).size());
     c.HasStandardsProcess = chain->FindStandardsProcesses(false, false, nullptr);
     if (TWorkflowNode* node = workflow.FirstSelected()) {
         const bool children = workflow.GetDataSource() && workflow.GetDataSource()->HasChildren(node);
