@@ -62,10 +62,11 @@ void TAxisSettingsState::Load(const TAxisDialogAxis& axis)
 
     const bool anyAutomatic = scale.Automatic || scale.AutomaticMinimum || scale.AutomaticMaximum;
     c.AllowFloat = GetFormatDigits(AxisFormat, ChartProcessType) > 0;
-    // Each end as its entry shows it.
+    // Each end as its entry shows it, when it shows a plain number: a time shown as "1 min 48 s" is 1.8 minutes,
+    // not the 148 its digits read as.
     const auto shown = [this](double value) {
         double parsed = value;
-        return TryStrToValue(FormatEntryValue(value), parsed) ? parsed : value;
+        return TryTextToNumber(FormatEntryValue(value), parsed) ? parsed : value;
     };
     c.Minimum = shown(anyAutomatic ? axis.ShownMinimum : scale.Minimum);
     c.Maximum = shown(anyAutomatic ? axis.ShownMaximum : scale.Maximum);

@@ -668,7 +668,7 @@ void TMainController::ResetViews()
 
 void TMainController::ShowEmptyState(bool executeOnly)
 {
-    Q_UNUSED(executeOnly);
+    EnableEmptyWindowCommands(*m_parts.Commands, executeOnly);
     Frame().SetWorkingAreaVisible(false);
     Frame().SetZoomText(QStringLiteral("100%"));
     Frame().SetTestRunInfo({});
@@ -1081,9 +1081,10 @@ void TMainController::ClearViews()
     m_refresh->ClearViews();
     if (CurrentReadyChain())
         return;
-    // No run left: the empty working area without the run's commands.
+    // No run left: the empty working area without the run's commands, and a title that names none.
     Frame().SetWorkingAreaVisible(false);
     Frame().SetTestRunInfo({});
+    m_lifecycle->ShowEmptyCaption();
     m_lifecycle->EnableTestRunCommands(false, false);
 }
 

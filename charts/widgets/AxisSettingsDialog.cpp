@@ -353,8 +353,8 @@ void TAxisSettingsDialog::ReadControls()
     c.ZeroBased = CBZeroBased->isChecked() && CBZeroBased->isVisible();
     c.Log = RBLogarithmic->isChecked();
     const auto read = [](TZEPNumberEntryField* entry, double& value, bool& valid) {
-        if (entry->text() != entry->StoredText() && entry->isEnabled())
-            entry->ValidateEntry();
+        if (entry->isEnabled())
+            entry->FinishPendingEntry();
         valid = entry->IsValid();
         value = entry->FloatValue();
     };

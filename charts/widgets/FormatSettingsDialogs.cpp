@@ -40,13 +40,6 @@ QPushButton* button(QWidget* parent, const QString& caption, const char* name)
     return Named(new QPushButton(caption, parent), name);
 }
 
-// The entry's finished text is taken (as leaving it would), so a pressed button sees what was typed.
-void finishEntry(TZEPNumberEntryField* entry)
-{
-    if (entry->text() != entry->StoredText())
-        entry->ValidateEntry();
-}
-
 } // namespace
 
 // TDataRow
@@ -114,7 +107,7 @@ void TDataRow::Load(const TFormatRowControls& controls)
 
 TFormatRowControls TDataRow::Read() const
 {
-    finishEntry(Digits);
+    Digits->FinishPendingEntry();
     TFormatRowControls controls;
     controls.Scientific = Representation->currentIndex() == 1;
     controls.Digits = Digits->IntValue();
@@ -370,8 +363,8 @@ void TFormatSettingsDialog::UpdateHints()
 
 void TFormatSettingsDialog::ReadControls()
 {
-    finishEntry(MENumPreDigits);
-    finishEntry(MENumAfterDigits);
+    MENumPreDigits->FinishPendingEntry();
+    MENumAfterDigits->FinishPendingEntry();
     m_model.SetMaxExponent(MENumPreDigits->IntValue(), MENumPreDigits->IsValid());
     m_model.SetMinExponent(MENumAfterDigits->IntValue(), MENumAfterDigits->IsValid());
     for (size_t i = 0; i < Rows.size() && i < m_model.Rows.size(); ++i)
@@ -479,7 +472,7 @@ TNumberSettingsDialog::TNumberSettingsDialog(QWidget* owner)
         LoadControls();
     });
     connect(BOK, &QPushButton::clicked, this, [this] {
-        finishEntry(EDigits);
+        EDigits->FinishPendingEntry();
         m_applied = true;
         if (OnApply)
             OnApply(true, m_state.Current);
@@ -663,7 +656,7 @@ void TFAdvancedKinSettingsDialog::UpdateLabels()
 void TFAdvancedKinSettingsDialog::BOkClicked()
 {
     for (TZEPNumberEntryField* entry : {NESecondBorder, NEMinuteBorder, NEHourBorder})
-        finishEntry(entry);
+        entry->FinishPendingEntry();
     const auto read = [](TZEPNumberEntryField* entry) {
         return TAdvancedKinLimit {entry->FloatValue(), entry->IsValid()};
     };

@@ -54,6 +54,14 @@ bool truncToInt(double value, int32_t& result)
 
 } // namespace
 
+QString TNumberEntryRule::NotANumberText(const QString& entered)
+{
+    const QString typed = entered.trimmed();
+    const QString what
+        = typed.isEmpty() ? QStringLiteral("An empty entry") : QStringLiteral("\"%1\"").arg(typed.left(40));
+    return what + QStringLiteral(" is not a number.\rPlease type a number such as 2.5 or 2,5.");
+}
+
 QString TNumberEntryRule::FormatFloat(double value) const
 {
     QString s = QString::number(value, 'g', 15);
@@ -68,15 +76,20 @@ bool TNumberEntryRule::ParseFloat(const QString& text, double& value) const
     QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    if (m_decimalSeparator != QLatin1Char('.')) {
-        if (t.contains(QLatin1Char('.')))
+    // Typed numbers read with either decimal mark, as everywhere else in the program: a German desktop types
+    // "1,8" whichever separator the program shows. A second mark makes the text no number.
+    int marks = 0;
+    for (QChar& c : t) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('.') || c == m_decimalSeparator) {
+            c = QLatin1Char('.');
+            ++marks;
+        } else if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('+')
+            && c != QLatin1Char('e') && c != QLatin1Char('E')) {
             return false;
-        t.replace(m_decimalSeparator, QLatin1Char('.'));
+        }
     }
-    for (QChar c : t)
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-')
-            && c != QLatin1Char('+') && c != QLatin1Char('e') && c != QLatin1Char('E'))
-            return false;
+    if (marks > 1)
+        return false;
     QByteArray bytes = t.toLatin1();
     bool negative = false;
     qsizetype start = 0;
@@ -266,7 +279,9 @@ TNumberEntryRule::TResult TNumberEntryRule::Validate(const QString& entered, con
         result.ErrorText.clear();
         return result;
     }
-    // A refused entry leaves the number as it was.
+    // A refused entry leaves the number as it was; one that is no number says so unless the owner spoke.
+    if (!parsed && result.ErrorText.isEmpty())
+        result.ErrorText = NotANumberText(entered);
     m_intValue = previousInt;
     m_floatValue = previousFloat;
     m_isValid = false;

@@ -1,6 +1,6 @@
 #pragma once
-// What a number entry field does with a finished entry, without the field: parsing in the field's own decimal
-// separator, holding the number inside the limits, the owner's veto and the revert of a refused entry. The widget
+// What a number entry field does with a finished entry, without the field: parsing with either decimal mark,
+// holding the number inside the limits, the owner's veto and the revert of a refused entry. The widget
 // (core/widgets/ZEPGuiComponents.h) keeps focus, beep and the message box.
 
 #include <QChar>
@@ -55,7 +55,7 @@ public:
         bool Accepted = false; // the entry was taken (a changed number, or one that mends an invalid field)
         bool Refused = false; // no number, or the owner refused it; the number is as before
         bool Limited = false; // the number was held at a limit
-        QString ErrorText; // the owner's message for a refused entry
+        QString ErrorText; // the owner's message for a refused entry, else NotANumberText for no number
     };
     // Called after a number was taken (Value shows it); false refuses it, with a message in errorText or none.
     using TOwnerCheck = std::function<bool(QString& errorText)>;
@@ -64,9 +64,11 @@ public:
 
     // "%.15g" with "E" for the exponent and the field's separator.
     QString FormatFloat(double value) const;
-    // Digits, one separator, sign and exponent only; a magnitude beyond the double range is held at NoMaxFloat,
-    // one below it is zero.
+    // Digits, one decimal mark (".", "," or the field's separator), sign and exponent only; a magnitude beyond the
+    // double range is held at NoMaxFloat, one below it is zero.
     bool ParseFloat(const QString& text, double& value) const;
+    // What a refused entry that is no number is told ("Wrong Input Value!" is the box's caption).
+    static QString NotANumberText(const QString& entered);
 
 private:
     int32_t m_intValue = 0;

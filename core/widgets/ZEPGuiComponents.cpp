@@ -57,6 +57,12 @@ bool TZEPNumberEntryField::ValidateEntry()
     return result.Accepted;
 }
 
+void TZEPNumberEntryField::FinishPendingEntry()
+{
+    if (text() != m_shownText)
+        ValidateEntry();
+}
+
 void TZEPNumberEntryField::TakeFocusBack()
 {
     // Queued: the focus cannot be taken back while it is being handed over.
@@ -73,6 +79,7 @@ void TZEPNumberEntryField::UpdateDisplayText()
     QString shown = m_rule.StoredText();
     if (OnGetFormatedValue && m_rule.IsValid() && !m_editMode)
         OnGetFormatedValue(this, Value(), shown);
+    m_shownText = shown;
     setText(shown);
     update();
     m_updating = wasUpdating;

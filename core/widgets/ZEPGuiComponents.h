@@ -58,6 +58,9 @@ public:
 
     // Checks the finished entry; true when it was accepted and changed the value (or mended an invalid field).
     bool ValidateEntry();
+    // Checks what was typed and not yet checked, as leaving the field would, so a pressed button sees it. The text
+    // the field shows itself (the owner's formatted value, say "2 min 30 s") is no entry and is not checked again.
+    void FinishPendingEntry();
     void UpdateDisplayText();
 
 Q_SIGNALS:
@@ -76,6 +79,7 @@ private:
     void TakeFocusBack();
 
     TNumberEntryRule m_rule;
+    QString m_shownText; // what UpdateDisplayText wrote
     bool m_editMode = false;
     bool m_updating = false;
     bool m_allowLeave = false;

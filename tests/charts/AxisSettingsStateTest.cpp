@@ -116,9 +116,13 @@ TEST_F(AxisSettingsStateTest, LoadingShowsEndsAsTheyAreDisplayedAndTheTimeUnit)
     EXPECT_EQ(TAxisSettingsState::DigitsText(state.AxisFormat), QStringLiteral("Digits: 3"));
 
     axis = odAxis({vCycleTimeM, false, 0, tnGeneral, false});
+    axis.Scale.SetMinMax(0, 1.8);
     state.Load(axis);
     EXPECT_TRUE(state.Controls.TimeLabelVisible);
     EXPECT_EQ(state.Controls.TimeLabel, QStringLiteral("Time values in minutes:"));
+    // Shown as "1 min 48 s", no plain number: the end stays 1.8 minutes, never the 148 of its digits.
+    EXPECT_EQ(state.FormatEntryValue(1.8), QStringLiteral("1 min 48 s"));
+    EXPECT_DOUBLE_EQ(state.Controls.Maximum, 1.8);
 }
 
 TEST_F(AxisSettingsStateTest, ApplyRoundsTheIncrementToWhatTheLabelsShow)

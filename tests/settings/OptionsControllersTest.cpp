@@ -76,7 +76,7 @@ TEST_F(OptionsControllersTest, ProgramOptionsCloseChecks)
     }
 }
 
-// The number fields take whole numbers in the program's separator; a wrong entry is refused, keeps the held number
+// The number fields take whole numbers typed with either decimal mark; a wrong entry is refused, keeps the held number
 // and stays in the field (not cleared), and the range waits for the close.
 TEST_F(OptionsControllersTest, ProgramOptionsNumberFields)
 {
@@ -91,7 +91,7 @@ TEST_F(OptionsControllersTest, ProgramOptionsNumberFields)
         {QLatin1Char('.'), "11", false, 11}, // out of range only on close
         {QLatin1Char('.'), "6.9", false, 6}, // whole numbers: the fraction goes
         {QLatin1Char(','), "6,9", false, 6},
-        {QLatin1Char(','), "6.9", true, 5}, // not this program's separator
+        {QLatin1Char(','), "6.9", false, 6}, // either decimal mark
         {QLatin1Char('.'), "abc", true, 5},
         {QLatin1Char('.'), "", true, 5},
         {QLatin1Char('.'), "5", false, 5},

@@ -87,8 +87,9 @@ TEST_F(EntryField, EnterNotifiesAcceptedChangesOnly)
     EXPECT_EQ(beeps, 0);
 }
 
-TEST_F(EntryField, WrongInputBeepsAndKeepsTheFocus)
+TEST_F(EntryField, WrongInputIsToldBeepsAndKeepsTheFocus)
 {
+    ScopedScriptedMessageBoxes boxes;
     int changed = 0;
     const QMetaObject::Connection counting
         = QObject::connect(field, &TZEPNumberEntryField::EditValueChanged, [&changed] { ++changed; });
@@ -103,12 +104,17 @@ TEST_F(EntryField, WrongInputBeepsAndKeepsTheFocus)
     EXPECT_FALSE(field->IsValid());
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(field->text(), "12"); // the last accepted entry
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Caption, "Wrong Input Value!");
+    EXPECT_TRUE(boxes.Last().Text.startsWith("\"abc\" is not a number.")) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(boxes.Last().Icon, ICON_STOP);
     // Leaving with letters typed is refused: the field takes the focus back.
     field->setText("x1");
     focus(other);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_FALSE(field->IsValid());
     EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(boxes.Count(), 2);
 
     // An accepted entry mends the field and notifies even when the number did not change.
     enter("12");
@@ -118,6 +124,7 @@ TEST_F(EntryField, WrongInputBeepsAndKeepsTheFocus)
 
 TEST_F(EntryField, WrongInputMayLeaveWhenAllowedAndStaysMarked)
 {
+    ScopedScriptedMessageBoxes boxes;
     field->SetAllowLeaveEntryOnWrongInput(true);
     field->SetClearWrongInput(true);
     focus(field);

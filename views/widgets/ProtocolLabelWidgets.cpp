@@ -320,8 +320,13 @@ TParameterMemo::TParameterMemo(
     m_memo->setGeometry(memoLeft, m_control->y(), (parent ? parent->width() : 0) - memoLeft - 10, height);
     const bool readOnly = !parameter || parameter->IsReadOnly() || (m_semaId == SP_Comment && m_options.CommentLocked);
     m_memo->setReadOnly(readOnly);
-    if (readOnly)
+    if (readOnly) {
         m_memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // A memo that takes no typing looks like one: the window's colour behind its text, as a disabled edit.
+        QPalette palette = m_memo->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        m_memo->setPalette(palette);
+    }
     m_memo->setFocusPolicy(Qt::StrongFocus);
     m_memo->setTabChangesFocus(true);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

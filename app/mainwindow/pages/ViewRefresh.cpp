@@ -2,6 +2,7 @@
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/pages/NodeDescriptions.h"
+#include "app/mainwindow/testruns/TestRunCommands.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowNodes.h"
 #include "core/GlobalGui.h"
@@ -150,6 +151,7 @@ void TViewRefresh::ShowSelectedData(TEvaluationProcess* process)
     if (!process)
         return;
     m_commands.EnableCalculationCommands();
+    EnableRangesCommand(m_commands, chain != nullptr);
     const TEvaluationData* first = process->GetDataCount() > 0 ? process->GetData(0) : nullptr;
     UpdateSignalPageVisibility(ProgramState().IsKineticRun);
     if (m_spectrumEnabled)
@@ -256,6 +258,7 @@ void TViewRefresh::ClearViews()
     m_window.UpdateStandardsPageVisibility();
     m_window.UpdateEnzymeKineticPageVisibility();
     m_commands.EnableCalculationCommands();
+    EnableRangesCommand(m_commands, false);
 }
 
 void TViewRefresh::ShowProcessInfo()

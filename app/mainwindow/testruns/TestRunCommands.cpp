@@ -1,6 +1,7 @@
 #include "app/mainwindow/testruns/TestRunCommands.h"
 
 #include "app/CommandStates.h"
+#include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/testruns/TestRunInfoTexts.h"
 
 namespace kivo {
@@ -63,6 +64,22 @@ void EnableTreeCommands(TCommandStates& states, bool nodeClosable, const TTestRu
     EnableTestRunCommands(states, true, true, context);
     const bool canDelete = nodeClosable && !context.Signed;
     Enable(states, {TestRunCommand::Delete, TestRunCommand::DeleteNode}, canDelete);
+}
+
+void EnableEmptyWindowCommands(TCommandStates& states, bool executeOnly)
+{
+    const QString hint = executeOnly ? TTestRunInfoTexts::LimitedRightsHint() : QString();
+    for (const char* id :
+        {ShellCommand::ManageLayouts, ShellCommand::ManageTemplates, ShellCommand::ManageTemplateButtons}) {
+        states.SetEnabled(QString::fromLatin1(id), !executeOnly);
+        states.SetDisabledHint(QString::fromLatin1(id), hint);
+    }
+    EnableRangesCommand(states, false);
+}
+
+void EnableRangesCommand(TCommandStates& states, bool runShown)
+{
+    states.SetEnabled(QString::fromLatin1(ShellCommand::Ranges), runShown);
 }
 
 } // namespace kivo

@@ -56,5 +56,10 @@ struct TTestRunCommandContext {
 void EnableTestRunCommands(TCommandStates& states, bool enabled, bool partial, const TTestRunCommandContext& context);
 // The partial state of an open run, and Delete while the selected node can be closed and the run is unsigned.
 void EnableTreeCommands(TCommandStates& states, bool nodeClosable, const TTestRunCommandContext& context);
+// The window without a run: Manage Layouts, Manage Templates and Manage Template Buttons only for a user who may
+// manage settings (a greyed one says why), Ranges off.
+void EnableEmptyWindowCommands(TCommandStates& states, bool executeOnly);
+// "Ranges" only while a run is shown (its range dialog belongs to the current run).
+void EnableRangesCommand(TCommandStates& states, bool runShown);
 
 } // namespace kivo

@@ -534,9 +534,14 @@ void TTestRunLifecycle::CloseTestrun(int32_t testRunNo)
 
 // ---- the window
 
-void TTestRunLifecycle::UpdateWindowState(bool openManager)
+void TTestRunLifecycle::ShowEmptyCaption()
 {
     m_pages.SetCaption(TTestRunInfoTexts::WindowCaption(ReaderDisplayName, ReaderInstance));
+}
+
+void TTestRunLifecycle::UpdateWindowState(bool openManager)
+{
+    ShowEmptyCaption();
     const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
     m_busy = false;
     m_loading = false;

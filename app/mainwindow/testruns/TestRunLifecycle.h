@@ -55,6 +55,8 @@ public:
     // The empty window; openManager also opens the test-run manager window. A user with limited rights is told
     // so once (again only after a user with full rights).
     void UpdateWindowState(bool openManager);
+    // The title without a run: the reader's name only.
+    void ShowEmptyCaption();
     void UpdateStatusBar();
     void UpdateTestRunInfo(TProcessChain* chain);
     void EnableTestRunCommands(bool enabled, bool partial);

@@ -40,7 +40,11 @@ TEST(NumberEntryRule, EntriesGiveValueShownTextLimitOrRefusal)
         {"sign only", true, {}, {}, 4, "-", false, true, false, 4, "4"},
         {"non-ASCII digits", true, {}, {}, 4, "\u0661", false, true, false, 4, "4"},
         {"own separator", true, {}, {}, 0, "1,5", true, false, false, 1.5, "1,5", ','},
-        {"dot refused with own separator", true, {}, {}, 1.5, "2.5", false, true, false, 1.5, "1,5", ','},
+        {"dot beside a comma separator", true, {}, {}, 1.5, "2.5", true, false, false, 2.5, "2.5", ','},
+        {"comma beside a dot separator", true, {}, {}, 0, "1,8", true, false, false, 1.8, "1,8"},
+        {"comma with exponent", true, {}, {}, 0, "-2,5E-3", true, false, false, -0.0025, "-2,5E-3"},
+        {"a mark of each", true, {}, {}, 4, "1.234,5", false, true, false, 4, "4", ','},
+        {"integer comma entry", false, {}, {}, 0, "7,9", true, false, false, 7, "7"},
         {"integer", false, {}, {}, 0, "42", true, false, false, 42, "42"},
         {"integer truncates a float entry", false, {}, {}, 0, "12.7", true, false, false, 12, "12"},
         {"integer truncates towards zero", false, {}, {}, 0, "-12.7", true, false, false, -12, "-12"},
@@ -65,6 +69,7 @@ TEST(NumberEntryRule, EntriesGiveValueShownTextLimitOrRefusal)
         EXPECT_EQ(rule.Value().toDouble(), c.value);
         EXPECT_EQ(rule.StoredText(), QString::fromUtf8(c.shown));
         EXPECT_EQ(rule.IsValid(), !c.refused);
+        EXPECT_EQ(r.ErrorText.isEmpty(), !c.refused) << "a text that is no number is told";
         if (c.allowFloat && std::abs(c.value) < 2147483647.0) {
             EXPECT_EQ(rule.IntValue(), int(c.value)) << "the integer part follows";
         }

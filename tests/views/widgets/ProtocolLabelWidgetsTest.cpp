@@ -253,6 +253,10 @@ TEST(ProtocolLabelWidgets, CommentMemoIsReachedByTabAndLockedForSignedOrReadOnly
         memo->Memo()->moveCursor(QTextCursor::End);
         QTest::keyClicks(memo->Memo(), "X");
         EXPECT_EQ(memo->Memo()->isReadOnly(), c.locked);
+        // A locked memo looks locked: the edit's background is the window's, not the one of a field to type in.
+        const QPalette& look = memo->Memo()->palette();
+        EXPECT_EQ(look.color(QPalette::Base) == look.color(QPalette::Window), c.locked);
+        EXPECT_NE(first->palette().color(QPalette::Base), first->palette().color(QPalette::Window));
         EXPECT_EQ(memo->GetMemoText(), c.locked ? "Before" : "BeforeX");
         EXPECT_EQ(events.edited, c.locked ? QStringList() : QStringList {"BeforeX"});
         // Tab goes on to the signatures: a memo is no place for tabs.

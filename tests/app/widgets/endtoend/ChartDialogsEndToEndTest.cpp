@@ -13,6 +13,8 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/formats/NumberFormats.h"
 #include "core/widgets/ZEPGuiComponents.h"
+#include "tests/support/NumericExpect.h"
+#include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "views/widgets/PlateGrid.h"
@@ -122,6 +124,71 @@ TEST(ChartDialogsEndToEnd, AxisSettingsOnTheSignalChartOfRun2)
     EXPECT_EQ(dialog->AxisSettingsPageControl->currentIndex(), TAxisSettingsDialog::HorizontalPage);
     ASSERT_NE(dialog->CurrentAxis(), nullptr);
     EXPECT_EQ(dialog->CurrentAxis()->ID, 0);
+}
+
+// What the user types into the maximum of the horizontal (time) axis, finished with Enter and applied, under the
+// program's "." and under the "," of a German desktop: either decimal mark is read, anything else is told.
+TEST(ChartDialogsEndToEnd, AxisSettingsReadEitherDecimalMarkAndTellAWrongEntry)
+{
+    SignalPageOfRun2 w;
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.onSignalPage);
+    const struct {
+        char Separator;
+        const char* Typed;
+        double Maximum; // NaN: refused, the axis keeps its end
+    } cases[] = {
+        {'.', "1,8", 1.8},
+        {'.', "2.5", 2.5},
+        {',', "1,8", 1.8},
+        {',', "3.5", 3.5},
+        {'.', "1,8,0", test::NaN},
+        {',', "1.8e", test::NaN},
+        {',', "zwei", test::NaN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.Separator) + " " + c.Typed);
+        ScopedFormatSettings german(WithDecimalSeparator(QLatin1Char(c.Separator)));
+        ASSERT_TRUE(w.Trigger(ShellCommand::AxisSettings));
+        TAxisSettingsDialog* dialog = InstalledChartDialogs() ? InstalledChartDialogs()->AxisDialog() : nullptr;
+        ASSERT_NE(dialog, nullptr);
+        dialog->AxisSettingsPageControl->setCurrentIndex(TAxisSettingsDialog::HorizontalPage);
+        ASSERT_EQ(dialog->AxisSettingsPageControl->currentIndex(), TAxisSettingsDialog::HorizontalPage);
+        if (dialog->CAutoScale->isChecked())
+            dialog->CAutoScale->click();
+        ASSERT_TRUE(dialog->MaxEdit->isEnabled());
+        // The ends in seconds with decimals, so a typed 1.8 stays 1.8.
+        ASSERT_TRUE(dialog->MaxEdit->AllowFloat());
+        enter(dialog->MaxEdit, QStringLiteral("1000"));
+        enter(dialog->MinEdit, QStringLiteral("0"));
+        dialog->BApply->click();
+        TAxisReference* axis = dialog->CurrentAxis();
+        ASSERT_NE(axis, nullptr);
+        ASSERT_EQ(axis->Axis->ScaleSettings().Maximum, 1000);
+
+        const int boxes = w.program.Boxes.Count();
+        MainWindowOnRun::Activate(dialog);
+        dialog->MaxEdit->setFocus(Qt::OtherFocusReason);
+        dialog->MaxEdit->selectAll();
+        QTest::keyClicks(dialog->MaxEdit, QString::fromLatin1(c.Typed));
+        QTest::keyClick(dialog->MaxEdit, Qt::Key_Return);
+        dialog->BApply->click();
+        axis = dialog->CurrentAxis();
+        ASSERT_NE(axis, nullptr);
+        if (std::isnan(c.Maximum)) {
+            EXPECT_FALSE(dialog->MaxEdit->IsValid());
+            ASSERT_EQ(w.program.Boxes.Count(), boxes + 1) << "a wrong entry is told";
+            EXPECT_EQ(w.program.Boxes.Last().Caption, "Wrong Input Value!");
+            EXPECT_TRUE(w.program.Boxes.Last().Text.contains(QString::fromLatin1(c.Typed)));
+            EXPECT_EQ(axis->Axis->ScaleSettings().Maximum, 1000) << "the axis keeps its end";
+            enter(dialog->MaxEdit, QStringLiteral("1000"));
+        } else {
+            EXPECT_TRUE(dialog->MaxEdit->IsValid());
+            EXPECT_EQ(w.program.Boxes.Count(), boxes) << w.LastBox();
+            EXPECT_DOUBLE_EQ(axis->Axis->ScaleSettings().Maximum, c.Maximum);
+        }
+        dialog->close();
+    }
 }
 
 TEST(ChartDialogsEndToEnd, CurvesAndNumberFormatSettingsFromTheWindowsCommands)
