@@ -69,7 +69,7 @@ public:
     virtual void DlgConfirmedCorrection(const TCalcTarget& target, const TCorrectionRequest& request) = 0;
     virtual void DlgConfirmedRepStat(const TCalcTarget& target, const TReplStatObj& settings) = 0;
     virtual void DlgConfirmedChannelCalc(const TCalcTarget& target, const TChannelCalcObj& settings) = 0;
-    virtual void DlgConfirmedProcessCalc(const TCalcTarget& target, const TTableCalcObj& settings) = 0;
+    virtual void DlgConfirmedTableCalc(const TCalcTarget& target, const TTableCalcObj& settings) = 0;
     virtual void DlgConfirmedGoodBad(const TCalcTarget& target, const TGoodBadCalcObj& settings) = 0;
     virtual void DlgConfirmedSmoothing(const TCalcTarget& target, const TSmoothObj& settings) = 0;
     virtual void DlgConfirmedKineticCalc(const TCalcTarget& target, const TKinCalcObj& settings) = 0;
@@ -118,7 +118,7 @@ public:
     virtual void EditCurveSmooth(int32_t width, int32_t rangeNumber) = 0;
     virtual void EditCurveDiff(int32_t order, int32_t rangeNumber) = 0;
     virtual void EditCurveScaling(int32_t rangeNumber) = 0;
-    virtual void EditDataCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation, double factor,
+    virtual void EditTableCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation, double factor,
         const QString& firstChannel, const QString& secondChannel, int32_t firstChromatic, int32_t secondChromatic)
         = 0;
     virtual void EditEnzymKin(

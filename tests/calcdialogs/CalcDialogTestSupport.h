@@ -29,7 +29,7 @@ struct RecordingRequests : ICalculationRequests {
     std::function<void(const TCorrectionRequest&)> CorrectionConfirmed;
     std::function<void(const TReplStatObj&)> RepStatConfirmed;
     std::function<void(const TChannelCalcObj&)> ChannelCalcConfirmed;
-    std::function<void(const TTableCalcObj&)> ProcessCalcConfirmed;
+    std::function<void(const TTableCalcObj&)> TableCalcConfirmed;
     std::function<void(const TGoodBadCalcObj&)> GoodBadConfirmed;
     std::function<void(const TSmoothObj&)> SmoothingConfirmed;
     std::function<void(const TKinCalcObj&)> KineticCalcConfirmed;
@@ -54,9 +54,9 @@ struct RecordingRequests : ICalculationRequests {
     {
         Keep(t, ChannelCalcConfirmed, s);
     }
-    void DlgConfirmedProcessCalc(const TCalcTarget& t, const TTableCalcObj& s) override
+    void DlgConfirmedTableCalc(const TCalcTarget& t, const TTableCalcObj& s) override
     {
-        Keep(t, ProcessCalcConfirmed, s);
+        Keep(t, TableCalcConfirmed, s);
     }
     void DlgConfirmedGoodBad(const TCalcTarget& t, const TGoodBadCalcObj& s) override { Keep(t, GoodBadConfirmed, s); }
     void DlgConfirmedSmoothing(const TCalcTarget& t, const TSmoothObj& s) override { Keep(t, SmoothingConfirmed, s); }

@@ -25,7 +25,7 @@ QStringList CalcCommandIds()
     for (const char* id : {C::AbsViewMode, C::AbsUnit, C::ViewMOD, C::ViewOD, C::ViewTrans, C::DeselectNodes,
              C::DeselectDataRow, C::ChangeFormatPopup, C::SpectrumCalculation, C::Corrections, C::ReplicateStatistics,
              C::ChannelCalculation, C::Smoothing, C::KineticFitCalc, C::KineticCalc, C::StandardsCurveCalc,
-             C::ConcentrationsCalc, C::ProcessCalc, C::GoodBadDecision, C::QualityCalc, C::WellBasedFormula,
+             C::ConcentrationsCalc, C::TableCalc, C::GoodBadDecision, C::QualityCalc, C::WellBasedFormula,
              C::EnzymKinCalc, C::CurveScaling, C::WellStatistic, C::DeletePopup, C::OpenMeasurement, C::CloseAll})
         ids << QString::fromLatin1(id);
     return ids;
@@ -109,7 +109,7 @@ private:
 void WriteNoneState(TStepWriter& w)
 {
     for (const char* id : {T::Calculations, T::NewCalculation, C::SpectrumCalculation, C::Corrections,
-             C::ReplicateStatistics, C::Smoothing, C::KineticFitCalc, C::KineticCalc, C::ProcessCalc,
+             C::ReplicateStatistics, C::Smoothing, C::KineticFitCalc, C::KineticCalc, C::TableCalc,
              C::StandardsCurveCalc, C::GoodBadDecision, C::ConcentrationsCalc, C::QualityCalc, C::EnzymKinCalc,
              C::WellBasedFormula, C::CurveScaling, T::Wizard, C::DeselectNodes, T::ChangeFormatSettings})
         w.Command(id, false);
@@ -186,7 +186,7 @@ TCalcCommandAnswer EnableCalculationCommands(const TCalcCommandContext& c)
     else if (c.MeasType == MESSID_POLAR1)
         channel.Caption = QStringLiteral("FP Calculations");
     w.Page(tpChannelCalc, channels);
-    w.CommandAndPage(C::ProcessCalc, tpTableCalculation, c.Processes > 1 || c.Chromatics > 1 || c.Channels > 1);
+    w.CommandAndPage(C::TableCalc, tpTableCalculation, c.Processes > 1 || c.Chromatics > 1 || c.Channels > 1);
     w.CommandAndPage(C::StandardsCurveCalc, tpStandardsCalculation, c.Standards && c.StandardsSources > 0);
     w.CommandAndPage(C::EnzymKinCalc, tpEnzymKinetic, c.Kinetic && c.Standards);
     w.CommandAndPage(C::ConcentrationsCalc, tpConcentrations, c.HasStandardsProcess);

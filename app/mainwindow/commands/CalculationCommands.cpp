@@ -308,7 +308,7 @@ void TCalculationCommands::OpenChange(TProcessType type, TEvaluationProcess* pro
         break;
     case tpTableCalculation:
         if (const auto* s = SettingsOf<TTableCalcObj>(process))
-            controller->EditDataCalc(sources.empty() ? -1 : sources.front(), sources.size() > 1 ? sources[1] : -1,
+            controller->EditTableCalc(sources.empty() ? -1 : sources.front(), sources.size() > 1 ? sources[1] : -1,
                 s->TableCalcTypeID, s->RatioFactor, s->Channel1Filter, s->Channel2Filter, s->Chrom1Filter,
                 s->Chrom2Filter);
         break;
@@ -553,9 +553,9 @@ void TCalculationCommands::DlgConfirmedFormulaCalc(const TCalcTarget& target, co
     });
 }
 
-void TCalculationCommands::DlgConfirmedProcessCalc(const TCalcTarget& target, const TTableCalcObj& settings)
+void TCalculationCommands::DlgConfirmedTableCalc(const TCalcTarget& target, const TTableCalcObj& settings)
 {
-    Guarded("DlgConfirmedProcessCalc", [&] {
+    Guarded("DlgConfirmedTableCalc", [&] {
         if (target.Change) {
             auto* process = dynamic_cast<TTableCalcProcess*>(ChangeTarget(target.Changed, &settings));
             if (!process)
@@ -566,7 +566,7 @@ void TCalculationCommands::DlgConfirmedProcessCalc(const TCalcTarget& target, co
             m_views.ShowActivePage(page);
             return;
         }
-        CreateDataCalc(target.Input, target.SecondInput, settings);
+        CreateTableCalc(target.Input, target.SecondInput, settings);
     });
 }
 
@@ -1035,7 +1035,7 @@ void TCalculationCommands::CreateBaselineCorrection(
     Stop(QStringLiteral("Error creating baseline correction process!"), kCreating);
 }
 
-void TCalculationCommands::CreateDataCalc(
+void TCalculationCommands::CreateTableCalc(
     TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings)
 {
     TProcessChain* chain = ReadyChain();

@@ -151,7 +151,7 @@ public:
     void CreateGoodBad(TEvaluationProcess* source, const TGoodBadCalcObj& settings);
     void CreateQualityCalc(TEvaluationProcess* source, const TQualityCalcObj& settings);
     void CreateWellStat(TEvaluationProcess* source, const TWellStatObj& settings);
-    void CreateDataCalc(TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings);
+    void CreateTableCalc(TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings);
     void CreateEnzymKin(TEvaluationProcess* source, const TEnzymKinObj& settings);
     void CreateKineticFit(TEvaluationProcess* source, const TKinFitObj& settings, const T2SArray& resultNames);
     void CreateStandardsCalc(TEvaluationProcess* source, const TStdCalcObj& settings);
@@ -166,7 +166,7 @@ public:
     void DlgConfirmedCorrection(const TCalcTarget& target, const TCorrectionRequest& request) override;
     void DlgConfirmedRepStat(const TCalcTarget& target, const TReplStatObj& settings) override;
     void DlgConfirmedChannelCalc(const TCalcTarget& target, const TChannelCalcObj& settings) override;
-    void DlgConfirmedProcessCalc(const TCalcTarget& target, const TTableCalcObj& settings) override;
+    void DlgConfirmedTableCalc(const TCalcTarget& target, const TTableCalcObj& settings) override;
     void DlgConfirmedGoodBad(const TCalcTarget& target, const TGoodBadCalcObj& settings) override;
     void DlgConfirmedSmoothing(const TCalcTarget& target, const TSmoothObj& settings) override;
     void DlgConfirmedKineticCalc(const TCalcTarget& target, const TKinCalcObj& settings) override;

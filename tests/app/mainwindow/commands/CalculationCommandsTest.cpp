@@ -379,7 +379,7 @@ TEST(CalculationCommands, CreateCodesGiveTheKindsTexts)
         {"scaling", [&] { c->CreateScaling(raw, range); }, "Error creating curve scaling process!"},
         {"differentiation", [&] { c->CreateDifferentiation(raw, diff); },
             "Error creating curve differentiation process!"},
-        {"data", [&] { c->CreateDataCalc(raw, raw, TTableCalcObj {}); }, "Error creating data calculations process!"},
+        {"data", [&] { c->CreateTableCalc(raw, raw, TTableCalcObj {}); }, "Error creating data calculations process!"},
         {"well stat", [&] { c->CreateWellStat(raw, TWellStatObj {}); },
             "Error creating statistic over selected wells!"},
         {"spectrum", [&] { c->CreateSpectrumCalc(raw, spectrum); }, "Error creating spectrum calculation!"},
@@ -413,13 +413,13 @@ TEST(CalculationCommands, CreateCodesGiveTheKindsTexts)
 
     // Sources that do not match.
     fake.Code = CreateSourcesDiffer;
-    c->CreateDataCalc(raw, raw, TTableCalcObj {});
+    c->CreateTableCalc(raw, raw, TTableCalcObj {});
     EXPECT_TRUE(f.LastBox().contains(
         "\" are not compatible!\rNo. of wavelengths and No. of " + CycleWord() + "s must be identical!"))
         << f.LastBox().toStdString();
     EXPECT_EQ(f.program.Boxes.Last().Caption, "Creating channel calculations...");
     // A missing second source.
-    c->CreateDataCalc(raw, nullptr, TTableCalcObj {});
+    c->CreateTableCalc(raw, nullptr, TTableCalcObj {});
     EXPECT_EQ(f.LastBox(), "Error creating data calculations process!\rMissing base process(es)!");
 }
 
@@ -592,7 +592,7 @@ TEST(CalculationCommands, EnablingReadsTheKineticRun)
     const auto enabled = [&](const char* id) { return f.window->commands.State(QString::fromLatin1(id)).Enabled; };
     EXPECT_TRUE(enabled(CalcCommand::KineticCalc));
     EXPECT_FALSE(enabled(CalcCommand::StandardsCurveCalc));
-    EXPECT_TRUE(enabled(CalcCommand::ProcessCalc));
+    EXPECT_TRUE(enabled(CalcCommand::TableCalc));
     EXPECT_TRUE(enabled(TestRunCommand::Calculations));
     EXPECT_EQ(f.dialogs.Controller.Calls.value(0), "pages off");
     EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("page %1 on").arg(int(tpKineticCalculation))));
