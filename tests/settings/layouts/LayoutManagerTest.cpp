@@ -250,7 +250,8 @@ TEST_F(LayoutManagerTest, LoadingASavedLayoutKeepsThePlateAndReportsACorruptOne)
     current->FindWell(7, 0)->ContentID = CONTID_BLANK;
     current->WellWidth = 6.9;
     EXPECT_FALSE(manager.LoadSavedLayout(QStringLiteral("Corrupt")));
-    EXPECT_EQ(texts(boxes), QStringList {QStringLiteral("Layout File Error | Selected layout file corrupt!")});
+    EXPECT_EQ(texts(boxes),
+        QStringList {QStringLiteral("Layout File Error | Selected layout file corrupt!\rIt holds no layout.")});
     EXPECT_EQ(manager.CurrentLayout(), current) << "the current layout stays";
 
     ASSERT_TRUE(manager.LoadSavedLayout(QStringLiteral("Two wells")));
@@ -308,6 +309,10 @@ TEST_F(LayoutManagerTest, HostileArchivesMoveNothingIn)
     QDir().mkpath(zips);
     const QString layout
         = QStringLiteral("<LayoutTemplate><LayoutContent PlateSize=\"96\"/><Layout/></LayoutTemplate>");
+    // A content name that a character reference turns around where it is shown.
+    const QString hiddenLayout = QStringLiteral(
+        "<LayoutTemplate><LayoutContent PlateSize=\"96\"/><Layout><Wells><Well ContentName=\"S&#x202E;1\">"
+        "<Row>0</Row><Column>0</Column><Group>A</Group></Well></Wells></Layout></LayoutTemplate>");
     const QString script
         = QStringLiteral("import zipfile\n"
                          "d='%1'\n"
@@ -318,18 +323,39 @@ TEST_F(LayoutManagerTest, HostileArchivesMoveNothingIn)
                          "  z.writestr('Template.xml', '<Template/>'); z.writestr('note.txt', ok)\n"
                          "with zipfile.ZipFile(d+'/big.KLF','w') as z:\n"
                          "  z.writestr('Big.xml', '<LayoutTemplate>' + ' '*(100*1024*1024) + '</LayoutTemplate>')\n"
+                         "with zipfile.ZipFile(d+'/hidden.KLF','w') as z:\n"
+                         "  z.writestr('Hidden.xml', '%3')\n"
                          "print('made')\n")
-              .arg(zips, layout);
+              .arg(zips, layout, hiddenLayout);
     ASSERT_EQ(python(script), QStringLiteral("made"));
 
-    for (const char* name : {"climb", "other", "big"}) {
+    for (const char* name : {"climb", "other", "big", "hidden"}) {
         manager.ImportSavedLayouts(nullptr, zips + QLatin1Char('/') + QString::fromUtf8(name) + ".KLF");
         EXPECT_TRUE(QDir(dir.Path() + QStringLiteral("/LayoutTemplateDB")).entryList(QDir::Files).isEmpty()) << name;
     }
     EXPECT_FALSE(QFile::exists(dir.Path() + QStringLiteral("/x.xml")));
     EXPECT_TRUE(texts(boxes).contains(
-        QStringLiteral("Import Layouts! | These files are no layouts and were not imported: \rTemplate.xml\rnote.txt")))
+        QStringLiteral("Import Layouts! | These files are no layouts and were not imported: \rTemplate.xml: its root "
+                       "element is \"Template\", not \"LayoutTemplate\"\rnote.txt: no XML document")))
         << texts(boxes).join('\n').toStdString();
+    EXPECT_TRUE(texts(boxes).contains(
+        QStringLiteral("Import Layouts! | These files are no layouts and were not imported: \rHidden.xml: The content "
+                       "name \"S<U+202E>1\" of well 0/0 holds a control, text direction or invisible character.")))
+        << texts(boxes).join('\n').toStdString();
+
+    // Put into the store by hand, the layout is refused when loaded, with the reason.
+    {
+        QFile hidden(dir.Path() + QStringLiteral("/LayoutTemplateDB/Hidden.xml"));
+        ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+        hidden.write(hiddenLayout.toUtf8());
+    }
+    boxes.Clear();
+    EXPECT_FALSE(manager.LoadSavedLayout(QStringLiteral("Hidden")));
+    EXPECT_EQ(texts(boxes),
+        QStringList {QStringLiteral("Layout File Error | Selected layout file corrupt!\rThe content name "
+                                    "\"S<U+202E>1\" of well 0/0 holds a control, text direction or invisible "
+                                    "character.")});
+    QFile::remove(dir.Path() + QStringLiteral("/LayoutTemplateDB/Hidden.xml"));
 
     // Dropped files: ".klf" in any case is imported, the others are listed.
     boxes.Clear();
