@@ -251,11 +251,19 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
     parameters->GetDoubleValue(SP_WellWidth, 0, width);
     parameters->GetWellShapeValue(SP_WellShape, 0, shape);
     // An assigned layout that uses unmeasured wells is refused before it reaches the plate: the run keeps its own.
+    // A stored layout whose names would not show as they are reaches it neither; it stays stored.
     const TPlate* plate = chain->PlateManager()->GetPlate(0);
+    const QString names = TLayoutContainer::NameRefusal(nodes.Layout);
+    if (!nodes.Assigned && !names.isEmpty()) {
+        Warn(QStringLiteral("The layout stored with the test run can not be used!\r") + names
+                + QStringLiteral("\rThe original layout is shown."),
+            QStringLiteral("Load Layout"));
+        TakeChainLayout(chain, ids);
+        return;
+    }
     if (nodes.Assigned) {
         const std::unique_ptr<TLayoutContainer> assigned
             = TLayoutContainer::CreateFromXML(nodes.Layout, shape, width, plate->NumberOfWells());
-        const QString names = TLayoutContainer::NameRefusal(nodes.Layout);
         if (!assigned || !names.isEmpty() || !LayoutFitsPlate(*plate, UsedWellsText(*assigned))) {
             Warn(names.isEmpty() ? QStringLiteral("The assigned layout is not totaly part of the measured wells!\r"
                                                   "Resetting to the original layout!")
@@ -905,22 +913,21 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
 {
     if (RefusedForUser(QStringLiteral("importing layouts")))
         return false;
-    const QString store = SavedLayoutPath(QStringLiteral("x"));
-    if (store.isEmpty())
-        return false;
-    // Entries land in a folder of their own first; only layout documents with valid names move on.
-    QTemporaryDir temporary;
-    if (!temporary.isValid())
-        return false;
-    if (!ImportFilesFromZip(
-            temporary.path(), kExchangeFolder, kLayoutFilter, kLayoutExtension, kLayoutFileType, false, owner, arcName))
-        return false;
     const TExchangeDocumentKind kind {kLayoutRoot, MaxLayoutDocumentSize, QStringLiteral("layouts"),
         QStringLiteral("A layout with this name already exists! Overwrite?"), QStringLiteral("Layout file exists"),
         QStringLiteral("Import Layouts!"),
         [](pugi::xml_node root) { return TLayoutContainer::NameRefusal(root.child("Layout")); },
         [this](const QString& name) { return SavedLayoutPath(name); }};
-    const bool moved = StoreExtractedDocuments(temporary.path(), QFileInfo(store).absolutePath(), kind);
+    const QString anyStored = SavedLayoutPath(QStringLiteral("x"));
+    const QString store = anyStored.isEmpty() ? QString() : QFileInfo(anyStored).absolutePath();
+    // Entries land in a folder of their own first; only layout documents with valid names move on.
+    QTemporaryDir temporary;
+    if (!ExchangeImportReady(store, temporary, kind))
+        return false;
+    if (!ImportFilesFromZip(
+            temporary.path(), kExchangeFolder, kLayoutFilter, kLayoutExtension, kLayoutFileType, false, owner, arcName))
+        return false;
+    const bool moved = StoreExtractedDocuments(temporary.path(), store, kind);
     if (moved && Gui().LayoutWindows.ReloadManageLayouts)
         Gui().LayoutWindows.ReloadManageLayouts();
     return moved;

@@ -574,6 +574,32 @@ TEST_F(LayoutManagerTest, AnAssignedLayoutIsTakenOverWhenTheRunOpens)
     EXPECT_TRUE(taken.DocumentElement().child("Layout"));
 }
 
+// A layout stored with a run, or assigned to it, whose content name a character reference turns around never
+// reaches the plate: the user learns why, and the run shows its measured layout.
+TEST_F(LayoutManagerTest, AStoredLayoutWithAHiddenNameIsRefused)
+{
+    ScopedProcessManager processes;
+    for (const int32_t run : {1, 2}) {
+        const bool assign = run == 2;
+        SCOPED_TRACE(assign);
+        TProcessChain& chain = processes.OpenRun(TestRunBuilder(96).FillPlate().Build(), run);
+        const QByteArray stored = QByteArray("<SettingsClass>") + (assign ? "<AssignLayout/>" : "")
+            + "<Layout><Wells><Well ContentName=\"S&#x202E;1\"><Row>7</Row><Column>11</Column>"
+              "<ContentID>CONTID_BLANK</ContentID><Group>A</Group></Well></Wells></Layout></SettingsClass>";
+        dir.WriteFile(QStringLiteral("TestrunSettings/TestrunProp%1.xml").arg(run), stored);
+        boxes.Clear();
+        manager.ApplyUserLayout(&chain, true);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("The content name \"S<U+202E>1\" of well 7/11")))
+            << boxes.Last().Text.toStdString();
+        EXPECT_FALSE(chain.IsUserLayout());
+        const TWell* h12 = chain.PlateManager()->GetPlate(0)->GetWellAt(8, 12);
+        ASSERT_TRUE(h12->Content());
+        EXPECT_NE(h12->Content()->ContentId(), CONTID_BLANK);
+        EXPECT_TRUE(audit.Entries.isEmpty()) << audit.Entries.join('\n').toStdString();
+    }
+}
+
 // Closing a run deletes its chain without telling the manager: the manager forgets it and a later run opened into
 // a chain at the same place reads its own stored layout.
 TEST_F(LayoutManagerTest, AClosedRunsChainIsForgotten)
