@@ -1369,6 +1369,10 @@ void TKivoMainWindow::BuildTablePage()
         if (m_controller)
             LegendRowDropped(m_controller->Rows(), from, to);
     };
+    tableHooks.RefreshLegendAndViews = [this] {
+        if (m_controller)
+            m_controller->Refresh().RefreshLegendAndViews();
+    };
     tableHooks.VisibleDisplayRows = [this] { return m_controller ? m_controller->Rows().VisibleCount() : 0; };
     tableHooks.StoreCycleIndex = [this](int32_t index) { m_pagesRefresh->KeepCycleIndex(true, index); };
     tableHooks.ShowProcessInfo = [this] {
@@ -1454,6 +1458,10 @@ void TKivoMainWindow::BuildPagesRefresh()
         const TIntervalBoxes& boxes = m_pagesRefresh->IntervalBoxes();
         if (!boxes.CycleCaption.isEmpty())
             m_platePage->SetCycleCaptions(boxes.CycleCaption, boxes.AllCyclesCaption);
+        // The spectrum page's list goes with the run at once (the same items keep their ticks): a run without
+        // cycles must not keep, nor be saved with, the intervals of the run shown before.
+        if (m_spectrumPage)
+            m_spectrumPage->SetIntervals(boxes.SpectrumIntervals, boxes.SpectrumChecks);
         ApplyPlateModeControls();
     };
     refreshHooks.PlateShowsSpectra
