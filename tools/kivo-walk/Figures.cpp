@@ -28,6 +28,8 @@ const std::array kFields {
     TFigureField {"reopened", &TWalkFigures::RunsCompared, "%1 runs compared after Close All and reopening"},
     TFigureField {"refused", &TWalkFigures::RefusedChecked, "%1 refused changes checked against the files"},
     TFigureField {"independent", &TWalkFigures::IndependentValues, "%1 results computed again from the dump"},
+    TFigureField {"columns", &TWalkFigures::ColumnsMoved, "%1 table columns moved"},
+    TFigureField {"tree", &TWalkFigures::TreeChecks, "%1 trees compared with the page shown"},
     TFigureField {"dialogsapplied", &TWalkFigures::DialogsApplied, "%1 dialogs applied"},
     TFigureField {"buttons", &TWalkFigures::Buttons, "%1 commands by button or key tip"},
     TFigureField {"exported", &TWalkFigures::FilesExported, "%1 runs exported to files"},

@@ -9,6 +9,7 @@
 // (the checks after every step), RunSteps, ManagerSteps, ExportSteps, CalcSteps and SettingsSteps (the steps),
 // Reopening.cpp (runs closed and opened again); Steps, Boxes and Comparisons hold what needs no walker.
 
+#include "app/mainwindow/LegendLabels.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/commands/ShellCommands.h"
@@ -57,6 +58,7 @@
 #include "views/widgets/ProtocolLabelWidgets.h"
 #include "views/widgets/ProtocolTableWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
+#include "views/widgets/TableView.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -70,6 +72,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -204,6 +207,10 @@ private:
     QString Check();
 
     QString CheckTreeCurrent(TWorkflowTreeDataSource& tree, const TProcessChain& chain) const;
+    // On a chart page, the tree offers check boxes only on the nodes that page draws.
+    QString CheckTreeTicks(TWorkflowTreeDataSource& tree, const TProcessChain& chain);
+    // On the plate and table pages, each shown row's number in the tree is its place in the page's legend.
+    QString CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessChain& chain);
 
     TTableViewController* Table() const;
 
@@ -490,6 +497,8 @@ private:
 
     // Text typed into the run's comment on the protocol page, when the page shows.
     QString TypeComment(uint32_t arg);
+    // A column of the table dragged to another place, as the user drags its header: its display row moves.
+    QString MoveColumn(uint32_t arg);
 
     void ShowPage(int page);
 
