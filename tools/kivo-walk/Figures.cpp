@@ -31,6 +31,8 @@ const std::array kFields {
     TFigureField {"columns", &TWalkFigures::ColumnsMoved, "%1 table columns moved"},
     TFigureField {"tree", &TWalkFigures::TreeChecks, "%1 trees compared with the page shown"},
     TFigureField {"dialogsapplied", &TWalkFigures::DialogsApplied, "%1 dialogs applied"},
+    TFigureField {"wrongentries", &TWalkFigures::WrongEntries, "%1 wrong number entries told"},
+    TFigureField {"commaentries", &TWalkFigures::CommaEntries, "%1 numbers typed with a decimal comma"},
     TFigureField {"buttons", &TWalkFigures::Buttons, "%1 commands by button or key tip"},
     TFigureField {"exported", &TWalkFigures::FilesExported, "%1 runs exported to files"},
     TFigureField {"imported", &TWalkFigures::FilesImported, "%1 files imported"},

@@ -225,6 +225,9 @@ QString TWalker::CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessC
     const auto agree = [&] {
         wrong.clear();
         const TLegendEntries& legend = W().form->PagesRefresh().Legend(page);
+        // A page showing spectra has one legend entry, of no display row.
+        if (legend.Rows.size() != legend.Texts.size())
+            return true;
         for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(chain.GetChainID()))) {
             const auto* node = static_cast<TWorkflowNode*>(child);
             if (node->RowIndex < 0 || node->RowIndex >= rows->Count() || !rows->Visible(node->RowIndex)
@@ -243,7 +246,8 @@ QString TWalker::CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessC
                                     if (rows->InfoObject(legend.Rows[i]) == static_cast<const IInfoObject*>(node))
                                         return QStringLiteral("as number %1").arg(i);
                                 return QStringLiteral("not at all");
-                            }());
+                            }())
+                    + DisplayRowsText(*rows);
                 return false;
             }
         }
@@ -253,6 +257,20 @@ QString TWalker::CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessC
     if (QTest::qWaitFor(agree, 3000))
         return {};
     return wrong;
+}
+
+QString TWalker::DisplayRowsText(const TRows& rows)
+{
+    QStringList shown;
+    for (const int row : rows.GetDisplayOrder(true)) {
+        const auto* node = dynamic_cast<const TWorkflowNode*>(rows.InfoObject(row));
+        shown << QStringLiteral("%1@%2 %3")
+                     .arg(row)
+                     .arg(rows.Position(row))
+                     .arg(node ? QStringLiteral("\"%1\" of chain %2").arg(node->Caption).arg(node->ChainID)
+                               : QStringLiteral("(no node)"));
+    }
+    return QStringLiteral("\n  rows shown (row@position): ") + shown.join(QStringLiteral(", "));
 }
 
 } // namespace kivo::walk
