@@ -91,6 +91,7 @@ const TExpectedTold kExpected[] = {
         "Test run .* \\((?<run>\\d+)\\) cannot be found in the data base\\.\nPlease use the test run manager to find "
         "your test run\\.",
         TWhen::RunGone},
+    {nullptr, "Values lower or equal to zero have been excluded!", TWhen::Always},
     // Refusals of what the step asked, said as such.
     {"Creating Signature Error", "Error creating Signature!\nUser \\S+ may not sign \\(no role sign\\)\\.",
         TWhen::Always},
@@ -106,7 +107,7 @@ const TExpectedTold kExpected[] = {
     {"Incomplete Input", "Please select a (first|second) process!", TWhen::Always},
     {"Invalid Value", "Please insert a valid 100% value or select a content that defines the 100% value!",
         TWhen::Always},
-    {"Create CSV File!", "No data available for export", TWhen::Always},
+    {"Create CSV File!|Copy to Excel!", "No data available for export", TWhen::Always},
     // Numbers a dialog refuses, typed by the walk.
     {"Invalid number of rows", "Number of rows must be between 5 and 10!", TWhen::Always},
     {"Invalid number of list entries", "Number of list entries must be between 0 and 10!", TWhen::Always},
