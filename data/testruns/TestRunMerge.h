@@ -117,6 +117,10 @@ protected:
     bool Journal(const QByteArray& verb, std::initializer_list<QByteArray> args = {});
     // The steps that finish the merge past the record's commit, and the commit, in the journal.
     bool JournalCommit();
+    // The target's values before its protocol fields are staged, and, once they are, the fields they change in
+    // the journal, whose values it accepts as they come.
+    bool NoteTargetValues();
+    bool JournalStagedFields();
     // A step left half done: the change's recovery settles it.
     void Unsettle(const QString& reason);
     bool Unsettled() const;
@@ -135,6 +139,7 @@ protected:
     bool m_microseconds = false;
     bool m_valid = false;
     QString m_failure;
+    QStringList m_targetTexts; // the target's values before staging
 
     QString TablePath(const QString& name) const;
     QString NewTablePath() const { return TablePath(QString::number(m_target) + QStringLiteral("tmp")); }
