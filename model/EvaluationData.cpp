@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace kivo {
 
@@ -72,11 +75,17 @@ struct TSingleDataList::TWellScanPoints final : IWellScanValueReference {
     { }
     double GetValue() const override { return TSingleData(List, Index).GetValue(); }
     bool IsScanPointUsed(int i) const override { return i >= 0 && size_t(i) < Used.size() && Used[size_t(i)]; }
-    void SetValue(double value) override { List->m_raw[size_t(Index)] = value; }
+    void SetValue(double value) override
+    {
+        List->m_raw[size_t(Index)] = value;
+        ++List->m_changes;
+    }
     void SetScanPointUsed(int i, bool used) override
     {
-        if (i >= 0 && size_t(i) < Used.size())
+        if (i >= 0 && size_t(i) < Used.size()) {
             Used[size_t(i)] = used;
+            ++List->m_changes;
+        }
     }
 
     TSingleDataList* List;
@@ -85,35 +94,63 @@ struct TSingleDataList::TWellScanPoints final : IWellScanValueReference {
     TBArray Used;
 };
 
+namespace {
+
+// Lists are made by the readers' threads too.
+std::atomic<uint64_t> LastListId {0};
+
+} // namespace
+
+TSingleDataList::TSingleDataList()
+    : m_id(LastListId.fetch_add(1, std::memory_order_relaxed) + 1)
+{ }
+
 TSingleDataList::~TSingleDataList()
 {
     qDeleteAll(m_scans);
+    ::operator delete(m_raw);
+}
+
+void TSingleDataList::Grow(int capacity)
+{
+    auto* raw = static_cast<double*>(::operator new(size_t(capacity) * (sizeof(double) + 1)));
+    auto* flags = reinterpret_cast<uint8_t*>(raw + capacity);
+    if (m_count > 0) {
+        std::memcpy(raw, m_raw, size_t(m_count) * sizeof(double));
+        std::memcpy(flags, m_flags, size_t(m_count));
+    }
+    ::operator delete(m_raw);
+    m_raw = raw;
+    m_flags = flags;
+    m_capacity = capacity;
 }
 
 void TSingleDataList::Reserve(int count)
 {
-    if (count > 0) {
-        m_raw.reserve(size_t(count));
-        m_flags.reserve(size_t(count));
-    }
+    if (count > m_capacity)
+        Grow(count);
 }
 
 void TSingleDataList::Prefetch() const
 {
     constexpr size_t line = 64;
-    const auto* raw = reinterpret_cast<const char*>(m_raw.data());
-    for (size_t at = 0; at < m_raw.size() * sizeof(double); at += line)
+    const auto* raw = reinterpret_cast<const char*>(m_raw);
+    for (size_t at = 0; at < size_t(m_count) * sizeof(double); at += line)
         __builtin_prefetch(raw + at);
-    for (size_t at = 0; at < m_flags.size(); at += line)
-        __builtin_prefetch(m_flags.data() + at);
+    for (size_t at = 0; at < size_t(m_count); at += line)
+        __builtin_prefetch(m_flags + at);
 }
 
 int TSingleDataList::Append(
     double rawValue, uint8_t unitKind, TValueTransformer* transformer, TCycle* cycle, uint8_t kindFlag)
 {
     const int index = Count();
-    m_raw.push_back(rawValue);
-    m_flags.push_back(uint8_t(FlagUsed | kindFlag | (std::isnan(rawValue) ? 1 : 0)));
+    ++m_changes;
+    if (m_count == m_capacity)
+        Grow(std::max(4, 2 * m_capacity));
+    m_raw[index] = rawValue;
+    m_flags[index] = uint8_t(FlagUsed | kindFlag | (std::isnan(rawValue) ? 1 : 0));
+    ++m_count;
     if (index == 0) {
         m_unitKind = unitKind;
         m_transformer = transformer;
@@ -180,13 +217,14 @@ template <class Change> void TSingleDataList::ChangeEveryValue(Change change)
 
 void TSingleDataList::SetTransformer(TValueTransformer* transformer)
 {
+    ++m_changes;
     m_transformer = transformer;
     ChangeEveryValue([transformer](auto& value) { value.second = transformer; });
 }
 
 bool TSingleDataList::ReadsThroughTransformer() const
 {
-    if (!m_scans.isEmpty() || (!m_raw.empty() && TransformsUnitKind(m_unitKind)))
+    if (!m_scans.isEmpty() || (m_count > 0 && TransformsUnitKind(m_unitKind)))
         return true;
     return std::any_of(m_kindOverrides.cbegin(), m_kindOverrides.cend(),
         [](const std::pair<uint8_t, TValueTransformer*>& kind) { return TransformsUnitKind(kind.first); });
@@ -194,20 +232,23 @@ bool TSingleDataList::ReadsThroughTransformer() const
 
 void TSingleDataList::SetUnitKind(uint8_t unitKind)
 {
+    ++m_changes;
     m_unitKind = unitKind;
     ChangeEveryValue([unitKind](auto& value) { value.first = unitKind; });
 }
 
 void TSingleDataList::SetCycles(const TKineticWindowList* windows)
 {
+    ++m_changes;
     m_cycleWindows = windows;
     m_cycleOverrides.clear();
 }
 
 void TSingleDataList::ScaleValues(double factor, bool divide)
 {
+    ++m_changes;
     auto scale = [factor, divide](double& value) { value = divide ? value / factor : value * factor; };
-    std::for_each(m_raw.begin(), m_raw.end(), scale);
+    std::for_each(m_raw, m_raw + m_count, scale);
     for (TWellScanPoints* scan : std::as_const(m_scans))
         std::for_each(scan->Values.begin(), scan->Values.end(), scale);
 }
@@ -264,6 +305,7 @@ void TSingleDataList::StoreText(int index, const QString& text)
     }
     growPerValueList(m_textIndex, index, 0u);
     m_textIndex[size_t(index)] = uint32_t(entry);
+    ++m_changes;
 }
 
 // ---- single data handles
@@ -280,8 +322,10 @@ double TSingleData::RawValue() const
 
 void TSingleData::SetRawValue(double value)
 {
-    if (m_list)
+    if (m_list) {
         m_list->m_raw[size_t(m_index)] = value;
+        ++m_list->m_changes;
+    }
 }
 
 void TSingleData::SetValid(bool valid)
@@ -295,6 +339,7 @@ void TSingleData::SetInvalid(uint8_t reason)
         return;
     uint8_t& flags = m_list->m_flags[size_t(m_index)];
     flags = uint8_t((flags & ~InvalidMask) | std::min<uint8_t>(reason, InvalidMask));
+    ++m_list->m_changes;
 }
 
 uint8_t TSingleData::UnitKind() const
@@ -322,6 +367,7 @@ void TSingleData::SetColor(uint32_t rgb)
         return;
     growPerValueList(colors, m_index, DefaultSingleDataColor);
     colors[size_t(m_index)] = rgb;
+    ++m_list->m_changes;
 }
 
 TCycle* TSingleData::Cycle() const
@@ -341,6 +387,7 @@ void TSingleData::SetCycle(const TKineticWindowList* windows, int overallIndex)
     if (!m_list)
         return;
     TCycle* cycle = TKineticWindow::FindCycle(windows, overallIndex);
+    ++m_list->m_changes;
     if (windows == m_list->m_cycleWindows && overallIndex == m_index)
         m_list->m_cycleOverrides.remove(m_index);
     else
@@ -356,8 +403,10 @@ TDataGroup* TSingleData::DataGroup() const
 
 void TSingleData::SetDataGroup(TDataGroup* group)
 {
-    if (m_list)
+    if (m_list) {
         m_list->m_group = group;
+        ++m_list->m_changes;
+    }
 }
 
 bool TSingleData::IsString() const
@@ -442,8 +491,10 @@ TDArray TSingleDataWellScan::GetUsedScanValues() const
 void TSingleDataWellScan::SetScanValue(int index, double value)
 {
     auto* scan = IsWellScan() ? m_list->ScanAt(m_index) : nullptr;
-    if (scan && index >= 0 && size_t(index) < scan->Values.size())
+    if (scan && index >= 0 && size_t(index) < scan->Values.size()) {
         scan->Values[size_t(index)] = value;
+        ++m_list->m_changes;
+    }
 }
 
 bool TSingleDataWellScan::IsScanPointUsed(int index) const
@@ -818,9 +869,9 @@ void TEvaluationData::ComputeExtremes() const
     };
     for (const TDataGroup* group : CurrentGroups()) {
         const TSingleDataList& list = group->SingleData();
-        const size_t count = list.m_raw.size();
-        const double* raw = list.m_raw.data();
-        const uint8_t* flags = list.m_flags.data();
+        const size_t count = size_t(list.m_count);
+        const double* raw = list.m_raw;
+        const uint8_t* flags = list.m_flags;
         // The common case, values of one unit kind without a transformer to apply, reads the arrays directly.
         const bool uniform = list.m_kindOverrides.isEmpty() && list.m_scans.isEmpty();
         const bool transform = list.m_transformer && TransformsUnitKind(list.m_unitKind);

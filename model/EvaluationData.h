@@ -183,13 +183,13 @@ public:
     static constexpr uint8_t FlagText = 0x20;
     static constexpr uint8_t InvalidMask = 0x1F;
 
-    TSingleDataList() = default;
+    TSingleDataList();
     TSingleDataList(const TSingleDataList&) = delete;
     TSingleDataList& operator=(const TSingleDataList&) = delete;
     ~TSingleDataList();
 
     void Reserve(int count);
-    int Count() const { return int(m_raw.size()); }
+    int Count() const { return m_count; }
     // Asks the processor to fetch the values and their flags ahead of a pass over them.
     void Prefetch() const;
     TSingleData GetItem(int index) const;
@@ -217,6 +217,15 @@ public:
     void SetCycles(const TKineticWindowList* windows);
     const TKineticWindowList* CycleWindows() const { return m_cycleWindows; }
 
+    // What identifies the list's content without reading it: a number no other list of the program had, and a
+    // count of the changes made through the list or its values since. Equal stamps: the same values and flags.
+    struct TStamp {
+        uint64_t List = 0;
+        uint64_t Changes = 0;
+        friend bool operator==(const TStamp&, const TStamp&) = default;
+    };
+    TStamp Stamp() const { return {m_id, m_changes}; }
+
 private:
     friend class TSingleData;
     friend class TSingleDataString;
@@ -225,6 +234,8 @@ private:
     struct TWellScanPoints;
 
     int Append(double rawValue, uint8_t unitKind, TValueTransformer* transformer, TCycle* cycle, uint8_t kindFlag);
+    // Room for `capacity` values in a new block, the values so far moved over.
+    void Grow(int capacity);
     template <class Change> void ChangeEveryValue(Change change);
     void PlaceCycle(int index, TCycle* cycle);
     uint8_t UnitKindAt(int index) const;
@@ -233,8 +244,14 @@ private:
     TWellScanPoints* ScanAt(int index) const;
     void StoreText(int index, const QString& text);
 
-    std::vector<double> m_raw;
-    std::vector<uint8_t> m_flags;
+    // The raw values and their flags in one block (one allocation per list): m_capacity values, then as many flag
+    // bytes.
+    double* m_raw = nullptr;
+    uint8_t* m_flags = nullptr;
+    int m_count = 0;
+    int m_capacity = 0;
+    uint64_t m_id;
+    uint64_t m_changes = 0;
     TDataGroup* m_group = nullptr;
     // Unit kind and transformer of the first value; the values that differ are listed in m_kindOverrides.
     uint8_t m_unitKind = 0;
@@ -282,6 +299,7 @@ inline void TSingleData::SetUsed(bool used)
         return;
     uint8_t& flags = m_list->m_flags[size_t(m_index)];
     flags = used ? uint8_t(flags | TSingleDataList::FlagUsed) : uint8_t(flags & ~TSingleDataList::FlagUsed);
+    ++m_list->m_changes;
 }
 
 inline uint8_t TSingleData::InvalidReason() const

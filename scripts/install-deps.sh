@@ -8,7 +8,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           poppler-utils unzip clang-format python3 python3-dbfread python3-openpyxl git
           lld # links the test programs several times faster than the default linker
           locales # the tests of exports under a decimal-comma locale need de_DE.UTF-8 generated
-          libgsl-dev) # libgsl-dev: only the benchmark that compares the curve fits with GSL links it
+          libgsl-dev # libgsl-dev: only the benchmark that compares the curve fits with GSL links it
+          libxtst-dev libxdamage-dev openbox # the window benchmark's clicks and screen on Xvfb, its window manager
+          python3-xlib) # scripts/real-window.py's clicks and screen
 
 missing=()
 for p in "${PACKAGES[@]}"; do

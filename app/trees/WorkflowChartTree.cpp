@@ -58,13 +58,13 @@ public:
         return m_workflow.GetWellForDataOf(m_nodes[size_t(node)], well.Col, well.Row, used, 0);
     }
 
-    TTreeCurves CurvesOfNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
+    TTreeCurves CurvesOfNodes(const TCell& well, std::vector<TNodeCurve>& curves, bool withPoints) override
     {
         // Straight from the data, without a cell per cycle; well-scan values need their cells.
         TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
         if (!source || !m_workflow.FirstSelected())
             return TTreeCurves::NoRows;
-        if (!source->GetCurvesForWell(m_nodes, well.Col, well.Row, m_lines))
+        if (!source->GetCurvesForWell(m_nodes, well.Col, well.Row, m_lines, withPoints))
             return TTreeCurves::NeedLines;
         curves.assign(m_lines.size(), TNodeCurve());
         for (size_t node = 0; node < m_lines.size(); ++node) {
@@ -80,6 +80,7 @@ public:
             curve.Values.GroupIndex = line.Row;
             curve.Values.Data = const_cast<TEvaluationData*>(line.Source);
             curve.Values.Points = std::move(line.Points);
+            curve.Stamp = {line.Stamp.List, line.Stamp.Changes, line.PointCount};
         }
         return TTreeCurves::Read;
     }

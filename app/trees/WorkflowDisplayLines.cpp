@@ -354,8 +354,8 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
         first->Caption = dataLineCaption(well, group, first->UnitId, showGroup, groupText);
 }
 
-bool TWorkflowTreeDataSource::GetCurvesForWell(
-    const TWorkflowNodeArray& nodes, int32_t column, int32_t row, std::vector<TWellCurveLine>& curves) const
+bool TWorkflowTreeDataSource::GetCurvesForWell(const TWorkflowNodeArray& nodes, int32_t column, int32_t row,
+    std::vector<TWellCurveLine>& curves, bool withPoints) const
 {
     curves.assign(nodes.size(), TWellCurveLine());
     const TPlateManager* plates = nodes.empty() ? nullptr : FindPlateManager(nodes.front());
@@ -394,8 +394,11 @@ bool TWorkflowTreeDataSource::GetCurvesForWell(
         curve.Row = groupIndex;
         curve.Source = item;
         const int cycles = cycleData->CycleCount();
-        curve.Points.reserve(size_t(cycles));
-        for (int i = 0; i < cycles; ++i) {
+        curve.Stamp = group->SingleData().Stamp();
+        curve.PointCount = size_t(cycles);
+        if (withPoints)
+            curve.Points.reserve(size_t(cycles));
+        for (int i = 0; withPoints && i < cycles; ++i) {
             const TCycle* cycle = cycleData->GetCycle(i);
             const TSingleData value = group->GetSingleData(i);
             double number = kNaN;

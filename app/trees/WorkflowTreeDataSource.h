@@ -9,6 +9,7 @@
 
 #include "app/trees/TreeDataSource.h"
 #include "app/trees/WorkflowNodes.h"
+#include "model/EvaluationData.h"
 #include "views/ProcessDescription.h"
 #include "views/ProcessPresentation.h"
 #include "views/ValueContainer.h"
@@ -72,6 +73,9 @@ struct TWellCurveLine {
     int32_t Row = 0;
     const TEvaluationData* Source = nullptr;
     std::vector<std::pair<double, double>> Points;
+    // What identifies the points, also when they were not asked for: their list's stamp and their count.
+    TSingleDataList::TStamp Stamp;
+    size_t PointCount = 0;
 };
 
 class TWorkflowTreeDataSource : public TTreeDataSource {
@@ -173,8 +177,8 @@ public:
     // The curves of the given nodes at a well, one per node, as GetValuesForWell's lines of those nodes (without
     // units) read: a curve is drawable where that line has two or more cycles. False when a node's line needs
     // its cells (well-scan values): GetValuesForWell then gives them.
-    bool GetCurvesForWell(
-        const TWorkflowNodeArray& nodes, int32_t column, int32_t row, std::vector<TWellCurveLine>& curves) const;
+    bool GetCurvesForWell(const TWorkflowNodeArray& nodes, int32_t column, int32_t row,
+        std::vector<TWellCurveLine>& curves, bool withPoints = true) const;
     // The cached cell (made on first use) of the run's well-scan value; nil for a negative index.
     std::shared_ptr<TWellScanningValue> GetWellScanCell(int32_t chainId, int32_t channel, int32_t chromatic,
         int32_t group, int32_t cycle, const TParameterList* parameters, const TSingleData* data);

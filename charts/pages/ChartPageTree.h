@@ -30,11 +30,13 @@ public:
     virtual bool LinesOfNodes(const TCell& well, bool spectrumMode, TLines& lines) = 0;
     // The data group the collected node (by its index) holds for the well; nil when none.
     virtual const TDataGroup* DataGroupOf(int32_t node, const TCell& well) = 0;
-    // One curve per collected node at the well, without a cell per cycle.
-    virtual TTreeCurves CurvesOfNodes(const TCell& well, std::vector<TNodeCurve>& curves)
+    // One curve per collected node at the well, without a cell per cycle; without points: only what identifies
+    // them (TNodeCurve::Stamp).
+    virtual TTreeCurves CurvesOfNodes(const TCell& well, std::vector<TNodeCurve>& curves, bool withPoints = true)
     {
         (void)well;
         (void)curves;
+        (void)withPoints;
         return TTreeCurves::NeedLines;
     }
 };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <unordered_set>
 
 namespace kivo {
 
@@ -205,7 +206,21 @@ struct TSignalCurveComposer::TPlan {
             }
         }
     };
+    // A curve's head: all but its points, with the stamp of the points.
+    struct THead {
+        size_t Node = 0;
+        const TDataGroup* Group = nullptr;
+        QString Title;
+        TCurveValues Values; // without points
+        TPointsStamp Stamp;
+    };
     std::vector<TCurve> Curves;
+    std::vector<THead> Heads; // one per curve
+    bool Stamped = true; // every head has a stamp (none is a fitted curve)
+    // Heads collected against those of a drawn plan: compared as they come, not kept.
+    const std::vector<THead>* Against = nullptr;
+    size_t Compared = 0;
+    bool Differs = false;
     size_t NodeCount = 0;
     TNumberFormatOptions Options;
     TDrawnGroups Drawn; // with the colours the controller gave
@@ -229,6 +244,43 @@ struct TSignalCurveComposer::TPlan {
             return std::get<0>(a) == std::get<0>(b) && PlanSameBits(std::get<1>(a), std::get<1>(b))
                 && PlanSameBits(std::get<2>(a), std::get<2>(b));
         });
+    }
+
+    // The curve's head, and without `fitted` nothing else; with it the curve too, its fitted curve when the getter
+    // gives one.
+    void AddCurve(TEvaluationProcess* process, size_t node, const TDataGroup* group, TNodeCurve& curve,
+        const TFittedCurveGetter* fitted)
+    {
+        THead head {node, group, curve.Caption, {}, curve.Stamp};
+        head.Values.IsFit = curve.Values.IsFit;
+        head.Values.ValueKind = curve.Values.ValueKind;
+        head.Values.KindName = curve.Values.KindName;
+        head.Values.NumberFormat = curve.Values.NumberFormat;
+        head.Values.GroupIndex = curve.Values.GroupIndex;
+        head.Values.Data = curve.Values.Data;
+        Stamped = Stamped && curve.Stamp.List != 0;
+        if (Against) {
+            Differs = Differs || Compared >= Against->size() || !SameHead(head, (*Against)[Compared]);
+            ++Compared;
+            return;
+        }
+        Heads.push_back(std::move(head));
+        if (!fitted)
+            return;
+        TDPairArray fit;
+        if (*fitted && (*fitted)(process, group, fit)) {
+            curve.Values.Points = std::move(fit);
+            curve.Values.IsFit = true;
+            Stamped = false;
+        }
+        Curves.push_back({node, group, std::move(curve.Caption), std::move(curve.Values), {}, {}});
+        Curves.back().ReadDataState();
+    }
+
+    static bool SameHead(const THead& a, const THead& b)
+    {
+        return a.Node == b.Node && a.Group == b.Group && a.Title == b.Title && a.Stamp == b.Stamp
+            && PlanSameValues(a.Values, b.Values);
     }
 
     bool SameCurves(const TPlan& other) const
@@ -295,54 +347,89 @@ void TSignalCurveComposer::ShowProgress(TRefill& run)
 }
 
 // The curves to draw, in the order of the wells and nodes: one per node and data group, the temperature once, a
-// kinetic fit's fitted curve instead of its rows.
-void TSignalCurveComposer::CollectCurves(
-    TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells, TSignalFillResult& result)
+// kinetic fit's fitted curve instead of its rows. Each curve's head (all but its points) and stamp are kept beside
+// it; with heads only those are collected.
+bool TSignalCurveComposer::CollectCurves(TRefill& run, const std::vector<TEvaluationProcess*>& processes,
+    const TCellArray& wells, TSignalFillResult& result, bool heads)
 {
-    std::vector<std::vector<const TDataGroup*>> planned(processes.size());
+    TPlan& plan = *run.Plan;
+    // The groups planned per node: a set, since every well of a large plate looks its group up.
+    std::vector<std::unordered_set<const TDataGroup*>> planned(processes.size());
+    for (auto& groups : planned)
+        groups.reserve(wells.size());
     bool temperatureTaken = false;
     std::vector<TNodeCurve> curves;
     for (const TCell& well : wells) {
-        if (m_source.CurvesForNodes(well, curves)) {
-            for (size_t node = 0; node < processes.size() && node < curves.size(); ++node) {
-                ++run.Position;
-                ShowProgress(run);
-                TNodeCurve& curve = curves[node];
-                if (curve.Drawable) {
-                    const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
-                    const bool drop = !info.Group || (info.Temperature && temperatureTaken)
-                        || (!info.Temperature && !info.Drawable)
-                        || std::find(planned[node].begin(), planned[node].end(), info.Group) != planned[node].end();
-                    if (!drop) {
-                        temperatureTaken = temperatureTaken || info.Temperature;
-                        planned[node].push_back(info.Group);
-                        TDPairArray fit;
-                        if (FittedCurve && FittedCurve(processes[node], info.Group, fit)) {
-                            curve.Values.Points = std::move(fit);
-                            curve.Values.IsFit = true;
-                        }
-                        run.Plan->Curves.push_back(
-                            {node, info.Group, std::move(curve.Caption), std::move(curve.Values), {}, {}});
-                        run.Plan->Curves.back().ReadDataState();
-                    }
-                }
-                if (run.Aborted())
-                    break;
-            }
+        bool read = false;
+        if (heads) {
+            const std::optional<bool> given = m_source.CurveHeadsForNodes(well, curves);
+            if (!given)
+                return false;
+            read = *given;
+        } else {
+            read = m_source.CurvesForNodes(well, curves);
         }
-        if (run.Aborted()) {
+        for (size_t node = 0; read && node < processes.size() && node < curves.size(); ++node) {
+            ++run.Position;
+            ShowProgress(run);
+            TNodeCurve& curve = curves[node];
+            if (curve.Drawable) {
+                const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
+                const bool drop = !info.Group || (info.Temperature && temperatureTaken)
+                    || (!info.Temperature && !info.Drawable) || planned[node].contains(info.Group);
+                if (!drop) {
+                    temperatureTaken = temperatureTaken || info.Temperature;
+                    planned[node].insert(info.Group);
+                    plan.AddCurve(processes[node], node, info.Group, curve, heads ? nullptr : &FittedCurve);
+                }
+            }
+            if ((heads && plan.Differs) || (!heads && run.Aborted()))
+                break;
+        }
+        if (heads && plan.Differs)
+            break;
+        if (!heads && run.Aborted()) {
             result.Aborted = true;
             break;
         }
     }
+    return true;
+}
+
+// Whether the chart drawn last shows what the current nodes and wells would draw, decided on the curves' heads and
+// stamps without reading their points; the drawn curves then pass on to the new plan.
+bool TSignalCurveComposer::SameHeadsAsDrawn(
+    TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells)
+{
+    TPlan& plan = *run.Plan;
+    if (FittedCurve || !m_drawn || !m_drawn->Stamped || m_drawnOn != run.Controller
+        || plan.NodeCount != m_drawn->NodeCount || !PlanSameOptions(plan.Options, m_drawn->Options))
+        return false;
+    TSignalFillResult ignored;
+    plan.Against = &m_drawn->Heads;
+    const bool same = CollectCurves(run, processes, wells, ignored, true) && plan.Stamped && !plan.Differs
+        && plan.Compared == m_drawn->Heads.size();
+    plan.Against = nullptr;
+    plan.Compared = 0;
+    plan.Differs = false;
+    plan.Stamped = true;
+    run.Position = 0;
+    if (!same)
+        return false;
+    plan.Heads = std::move(m_drawn->Heads);
+    plan.Curves = std::move(m_drawn->Curves);
+    m_drawn->Heads.clear();
+    m_drawn->Curves.clear();
+    return true;
 }
 
 // The same curves on the chart they were drawn on, still there: the derived lines and markers decide.
-bool TSignalCurveComposer::CanKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result)
+bool TSignalCurveComposer::CanKeepDrawn(
+    TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result, bool sameHeads)
 {
     TPlan& plan = *run.Plan;
     if (force || result.Aborted || !m_drawn || m_drawnOn != run.Controller || !m_drawn->HasSeries
-        || !run.Controller->HasSeries() || !plan.SameCurves(*m_drawn))
+        || !run.Controller->HasSeries() || !(sameHeads || plan.SameCurves(*m_drawn)))
         return false;
     plan.Drawn = m_drawn->Drawn;
     if (ranges && !m_timeGrid.empty())
@@ -450,10 +537,12 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     run.Combinations = int32_t(wells.size() * processes.size());
     run.Boxed = run.Combinations >= ChartProgressThreshold;
     run.SinceStart.start();
-    CollectCurves(run, processes, wells, result);
+    const bool sameHeads = !force && SameHeadsAsDrawn(run, processes, wells);
+    if (!sameHeads)
+        CollectCurves(run, processes, wells, result, false);
 
     TRangeList* ranges = m_source.Ranges();
-    const bool reuse = CanKeepDrawn(run, force, ranges, result);
+    const bool reuse = CanKeepDrawn(run, force, ranges, result, sameHeads);
     if (reuse) {
         run.Plan->HasSeries = true;
         result.HasSeries = true;

@@ -82,12 +82,22 @@ struct TWellInjectionMarker {
     double Time = kNaN;
 };
 
+// What identifies a curve's points without reading them: the list of values they come from (a number no other
+// list had), the changes made to it since it was made, and how many points there are. List 0: not known.
+struct TPointsStamp {
+    uint64_t List = 0;
+    uint64_t Changes = 0;
+    size_t Count = 0;
+    friend bool operator==(const TPointsStamp&, const TPointsStamp&) = default;
+};
+
 // One node's curve at a well: drawable when the node's line has two or more rows with a first value; the first
 // value's caption and the curve record of the rows (never a fitted curve).
 struct TNodeCurve {
     bool Drawable = false;
     QString Caption;
     TCurveValues Values;
+    TPointsStamp Stamp; // from a source that can tell
 };
 
 class ISignalCurveSource {
@@ -102,6 +112,14 @@ public:
     // One curve per collected node at the well, as BuildCurveValues reads the lines of ValuesForNodes (which this
     // default does); false when the rows could not be had.
     virtual bool CurvesForNodes(const TCell& well, std::vector<TNodeCurve>& curves);
+    // The same curves without their points, each with the stamp of its points: what tells a chart that already
+    // shows them that nothing changed. Empty when the source cannot tell (then the curves are read whole).
+    virtual std::optional<bool> CurveHeadsForNodes(const TCell& well, std::vector<TNodeCurve>& curves)
+    {
+        (void)well;
+        (void)curves;
+        return std::nullopt;
+    }
     virtual TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) = 0;
     // The chain's derived lines for the drawn groups (threshold levels and maximum slopes); y range of the drawn
     // curves for the caller's use.
@@ -187,9 +205,11 @@ private:
     struct TRefill;
 
     void ShowProgress(TRefill& run);
-    void CollectCurves(TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells,
-        TSignalFillResult& result);
-    bool CanKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result);
+    // heads: the curves' heads and stamps only; false when the source cannot give them.
+    bool CollectCurves(TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells,
+        TSignalFillResult& result, bool heads);
+    bool SameHeadsAsDrawn(TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells);
+    bool CanKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result, bool sameHeads);
     void DrawPlan(TRefill& run, size_t nodeCount, TRangeList* ranges, bool active, TSignalFillResult& result);
     void AddKineticLines(TRefill& run, double minY, double maxY, TSignalFillResult& result);
     void FinishRefill(TRefill& run, TRangeList* ranges, bool reuse, TSignalFillResult& result);

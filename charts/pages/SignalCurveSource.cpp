@@ -28,6 +28,20 @@ const TDataGroup* FindDrawn(const TDrawnGroups& drawn, const TDataGroup* group, 
     return nullptr;
 }
 
+// The tree's curves read (true), no rows to be had (false), or values that need their lines (none).
+std::optional<bool> Answered(TTreeCurves answer)
+{
+    switch (answer) {
+    case TTreeCurves::Read:
+        return true;
+    case TTreeCurves::NoRows:
+        return false;
+    case TTreeCurves::NeedLines:
+        break;
+    }
+    return std::nullopt;
+}
+
 class TTreeSignalSource : public ISignalCurveSource {
 public:
     TTreeSignalSource(std::unique_ptr<IChartPageTree> tree, std::function<TCellArray()> checkedWells,
@@ -50,15 +64,14 @@ public:
 
     bool CurvesForNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
     {
-        switch (m_tree->CurvesOfNodes(well, curves)) {
-        case TTreeCurves::Read:
-            return true;
-        case TTreeCurves::NoRows:
-            return false;
-        case TTreeCurves::NeedLines:
-            break;
-        }
+        if (const std::optional<bool> read = Answered(m_tree->CurvesOfNodes(well, curves)))
+            return *read;
         return ISignalCurveSource::CurvesForNodes(well, curves);
+    }
+
+    std::optional<bool> CurveHeadsForNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
+    {
+        return Answered(m_tree->CurvesOfNodes(well, curves, false));
     }
 
     TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) override

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include <cmath>
@@ -175,6 +177,72 @@ TEST(EvaluationData, HandlesStayValidAcrossAppendsAndHandOver)
     EXPECT_EQ(data.GetDataGroup(0)->GetSingleData(99999), last);
     EXPECT_EQ(last.GetValue(), 99999);
     EXPECT_TRUE(list == nullptr);
+}
+
+// A list's stamp tells a reader whether anything it could read changed: every change through the list or a
+// value's handle counts, reads do not, and no two lists share a number. Values and flags stay whole as the list's
+// block grows past what was reserved.
+TEST(EvaluationData, EveryChangeOfAListMovesItsStampAndReadsDoNot)
+{
+    TValueTransformer transformer(dsAbsAsmOD);
+    TKineticWindowList windows;
+    const struct {
+        const char* change;
+        std::function<void(TSingleDataList&)> apply;
+    } changes[] = {
+        {"a value added", [](TSingleDataList& l) { l.Add(9, 1); }},
+        {"a raw value", [](TSingleDataList& l) { l.GetItem(1).SetRawValue(7); }},
+        {"a used flag", [](TSingleDataList& l) { l.GetItem(1).SetUsed(false); }},
+        {"made invalid", [](TSingleDataList& l) { l.GetItem(1).SetInvalid(3); }},
+        {"made valid", [](TSingleDataList& l) { l.GetItem(0).SetValid(true); }},
+        {"a colour", [](TSingleDataList& l) { l.GetItem(1).SetColor(0x00FF00); }},
+        {"a text", [](TSingleDataList& l) { l.GetItem(2).AsString().SetText("bad"); }},
+        {"a scan point", [](TSingleDataList& l) { l.GetItem(3).AsWellScan().SetScanValue(0, 4); }},
+        {"a scan point's used flag", [](TSingleDataList& l) { l.GetItem(3).AsWellScan().SetScanPointUsed(1, false); }},
+        {"a scan value through its reference",
+            [](TSingleDataList& l) { l.GetItem(3).WellScanReference()->SetValue(2); }},
+        {"the transformer", [&](TSingleDataList& l) { l.SetTransformer(&transformer); }},
+        {"the unit kind", [](TSingleDataList& l) { l.SetUnitKind(3); }},
+        {"scaled", [](TSingleDataList& l) { l.ScaleValues(2); }},
+        {"the cycles", [&](TSingleDataList& l) { l.SetCycles(&windows); }},
+        {"a value's cycle", [&](TSingleDataList& l) { l.GetItem(1).SetCycle(&windows, 0); }},
+        {"a value's group", [](TSingleDataList& l) { l.GetItem(1).SetDataGroup(nullptr); }},
+    };
+    const auto make = [] {
+        auto list = std::make_unique<TSingleDataList>();
+        list->Reserve(2);
+        list->Add(1, 1);
+        list->Add(2, 1);
+        list->AddString("good", 3, 1);
+        list->AddWellScan(4, 1, {1, 2, 3});
+        return list;
+    };
+    std::vector<uint64_t> numbers;
+    for (const auto& c : changes) {
+        const std::unique_ptr<TSingleDataList> list = make();
+        numbers.push_back(list->Stamp().List);
+        const TSingleDataList::TStamp before = list->Stamp();
+        // Reads leave the stamp alone.
+        for (int i = 0; i < list->Count(); ++i) {
+            (void)list->GetItem(i).GetTransformedValue();
+            (void)list->GetItem(i).IsUsed();
+            (void)list->GetItem(i).Color();
+        }
+        (void)list->GetItem(3).AsWellScan().GetScanValues();
+        EXPECT_EQ(list->Stamp(), before) << c.change;
+        c.apply(*list);
+        EXPECT_EQ(list->Stamp().List, before.List) << c.change;
+        EXPECT_GT(list->Stamp().Changes, before.Changes) << c.change;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+    // Grown past its reserve, the list kept every value with its flags.
+    const std::unique_ptr<TSingleDataList> list = make();
+    EXPECT_EQ(list->GetItem(0).GetValue(), 1);
+    EXPECT_EQ(list->GetItem(2).AsString().Text(), "good");
+    EXPECT_TRUE(list->GetItem(3).IsWellScan());
+    EXPECT_EQ(list->GetItem(3).AsWellScan().GetScanValue(2), 3);
+    EXPECT_TRUE(list->GetItem(1).IsUsed());
 }
 
 TEST(EvaluationData, TextsAndColoursReadBackPerValue)

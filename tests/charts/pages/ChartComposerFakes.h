@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 
 namespace kivo::test {
 
@@ -102,6 +104,25 @@ public:
     std::vector<TWellInjectionMarker> Injections;
     TRangeList* RangeList = nullptr;
     TDrawnGroups LastDrawn;
+    // Stamped: the curves carry stamps (a list number per well and node, changes counting the points' bits and
+    // Changes), and their heads can be had without points.
+    bool Stamped = false;
+    std::map<std::pair<int, int>, uint64_t> Changes;
+    int PointReads = 0; // calls that read points
+
+    bool CurvesForNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
+    {
+        ++PointReads;
+        return ISignalCurveSource::CurvesForNodes(well, curves) && stamp(well, curves);
+    }
+    std::optional<bool> CurveHeadsForNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
+    {
+        if (!Stamped || !ISignalCurveSource::CurvesForNodes(well, curves) || !stamp(well, curves))
+            return Stamped ? std::optional<bool>(false) : std::nullopt;
+        for (TNodeCurve& curve : curves)
+            curve.Values.Points.clear();
+        return true;
+    }
 
     std::vector<TEvaluationProcess*> CollectNodes() override { return Nodes; }
     TCellArray CheckedWells() override { return Wells; }
@@ -131,6 +152,19 @@ public:
 
 private:
     int wellIndex(const TCell& well) const { return int(std::find(Wells.begin(), Wells.end(), well) - Wells.begin()); }
+    bool stamp(const TCell& well, std::vector<TNodeCurve>& curves)
+    {
+        for (size_t node = 0; Stamped && node < curves.size(); ++node) {
+            TPointsStamp& stamp = curves[node].Stamp;
+            const std::pair<int, int> key {wellIndex(well), int(node)};
+            stamp.List = uint64_t(1 + 16 * key.first + key.second);
+            stamp.Count = curves[node].Values.Points.size();
+            stamp.Changes = Changes[key];
+            for (const auto& [x, y] : curves[node].Values.Points)
+                stamp.Changes = stamp.Changes * 31 + std::hash<double>()(x) * 7 + std::hash<double>()(y);
+        }
+        return true;
+    }
 };
 
 // A distinct group identity for scripted sources (never dereferenced).

@@ -202,39 +202,107 @@ TEST(SignalCurveComposer, AnUnforcedRefillKeepsTheCurvesOnlyWhileNothingDrawnCha
         {"forced", [](SignalFixture&) {}, true, true},
     };
     const TNumberFormatOptions kept = GetNumberFormatOptions();
+    for (const bool stamped : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(stamped ? "stamped source" : "source without stamps");
+            SignalFixture f;
+            f.source.Stamped = stamped;
+            f.Setup(1, 2);
+            f.Curve(0, 0, CurveRows("a", ThreePoints), {FakeGroup(1)});
+            f.Curve(1, 0, CurveRows("b", ThreePoints), {FakeGroup(2)});
+            f.source.RangeList = FakeRanges();
+            ASSERT_EQ(f.composer.ShowSignalCurves(false).Curves, 2);
+            f.chart.Calls.clear();
+
+            c.apply(f);
+            const TSignalFillResult result = f.composer.ShowSignalCurves(c.force);
+            SetNumberFormatOptions(kept);
+            EXPECT_EQ(f.chart.Calls.contains("clear"), c.drawnAnew) << c.change;
+            EXPECT_EQ(f.chart.Calls.contains("ranges"), c.drawnAnew || c.ribbonsAnew) << c.change;
+            // Kept or drawn anew, the chart shows the source's curves as they are now.
+            QStringList titles;
+            std::vector<TDPairArray> points;
+            for (size_t well = 0; well < f.source.Wells.size(); ++well)
+                for (size_t node = 0; node < f.source.Nodes.size(); ++node)
+                    if (auto rows = f.source.Rows.find({int(well), int(node)}); rows != f.source.Rows.end()) {
+                        titles << rows->second[0][0]->Caption;
+                        points.push_back(BuildCurveValues(nullptr, rows->second, nullptr).Points);
+                    }
+            QStringList drawn = titles;
+            if (!f.source.Lines.empty())
+                drawn << threshold.Caption;
+            EXPECT_EQ(f.chart.Titles(), drawn) << c.change;
+            EXPECT_EQ(result.Curves, int(titles.size())) << c.change;
+            EXPECT_EQ(result.Lines, int(f.source.Lines.size())) << c.change;
+            EXPECT_EQ(f.chart.Markers.size(), f.source.Injections.size()) << c.change;
+            for (size_t i = 0; i < points.size() && i < f.chart.Curves.size(); ++i)
+                EXPECT_EQ(f.chart.Curves[i].Values.Points, points[i]) << c.change << " " << i;
+        }
+}
+
+// A source that stamps its curves lets a return decide on the heads and stamps alone: the points are read again
+// only when a stamp or a head changed, or when a curve has no stamp; read again, the same points keep the chart.
+TEST(SignalCurveComposer, AReturnToAStampedChartReadsNoPointsWhileTheStampsHold)
+{
+    struct Case {
+        const char* change;
+        std::function<void(SignalFixture&)> apply;
+        bool pointsRead;
+        bool drawnAnew;
+    };
+    const Case cases[] = {
+        {"nothing", [](SignalFixture&) {}, false, false},
+        {"the change count of one curve's values",
+            [](SignalFixture& f) {
+                ++f.source.Changes[{1, 0}];
+            },
+            true, false},
+        {"a value",
+            [](SignalFixture& f) {
+                f.source.Rows[{1, 0}][2][0]->Value = 7.0;
+            },
+            true, true},
+        {"a caption",
+            [](SignalFixture& f) {
+                f.source.Rows[{0, 0}][0][0]->Caption = "renamed";
+            },
+            true, true},
+        {"a point less",
+            [](SignalFixture& f) {
+                f.source.Rows[{1, 0}].pop_back();
+            },
+            true, true},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
         SignalFixture f;
+        f.source.Stamped = true;
         f.Setup(1, 2);
         f.Curve(0, 0, CurveRows("a", ThreePoints), {FakeGroup(1)});
         f.Curve(1, 0, CurveRows("b", ThreePoints), {FakeGroup(2)});
-        f.source.RangeList = FakeRanges();
         ASSERT_EQ(f.composer.ShowSignalCurves(false).Curves, 2);
-        f.chart.Calls.clear();
-
-        c.apply(f);
-        const TSignalFillResult result = f.composer.ShowSignalCurves(c.force);
-        SetNumberFormatOptions(kept);
-        EXPECT_EQ(f.chart.Calls.contains("clear"), c.drawnAnew) << c.change;
-        EXPECT_EQ(f.chart.Calls.contains("ranges"), c.drawnAnew || c.ribbonsAnew) << c.change;
-        // Kept or drawn anew, the chart shows the source's curves as they are now.
-        QStringList titles;
-        std::vector<TDPairArray> points;
-        for (size_t well = 0; well < f.source.Wells.size(); ++well)
-            for (size_t node = 0; node < f.source.Nodes.size(); ++node)
-                if (auto rows = f.source.Rows.find({int(well), int(node)}); rows != f.source.Rows.end()) {
-                    titles << rows->second[0][0]->Caption;
-                    points.push_back(BuildCurveValues(nullptr, rows->second, nullptr).Points);
-                }
-        QStringList drawn = titles;
-        if (!f.source.Lines.empty())
-            drawn << threshold.Caption;
-        EXPECT_EQ(f.chart.Titles(), drawn) << c.change;
-        EXPECT_EQ(result.Curves, int(titles.size())) << c.change;
-        EXPECT_EQ(result.Lines, int(f.source.Lines.size())) << c.change;
-        EXPECT_EQ(f.chart.Markers.size(), f.source.Injections.size()) << c.change;
-        for (size_t i = 0; i < points.size() && i < f.chart.Curves.size(); ++i)
-            EXPECT_EQ(f.chart.Curves[i].Values.Points, points[i]) << c.change << " " << i;
+        EXPECT_EQ(f.source.PointReads, 2);
+        for (int round = 0; round < 3; ++round) {
+            f.chart.Calls.clear();
+            f.source.PointReads = 0;
+            if (round == 0)
+                c.apply(f);
+            EXPECT_EQ(f.composer.ShowSignalCurves(false).Curves, 2);
+            EXPECT_EQ(f.chart.Calls.contains("clear"), round == 0 && c.drawnAnew) << round;
+            EXPECT_EQ(f.source.PointReads, round == 0 && c.pointsRead ? 2 : 0) << round;
+        }
     }
+    // A curve without a stamp: every return reads the points, and keeps the chart while they are the same.
+    SignalFixture f;
+    f.source.Stamped = false;
+    f.Setup(1, 1);
+    f.Curve(0, 0, CurveRows("a", ThreePoints), {FakeGroup(1)});
+    f.composer.ShowSignalCurves(false);
+    f.chart.Calls.clear();
+    f.source.PointReads = 0;
+    f.composer.ShowSignalCurves(false);
+    EXPECT_EQ(f.source.PointReads, 1);
+    EXPECT_FALSE(f.chart.Calls.contains("clear"));
 }
 
 TEST(SignalCurveComposer, MaxSlopeAndInjectionRules)
