@@ -787,12 +787,11 @@ int32_t TTableViewController::ExportCSV(
 bool TTableViewController::FillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items)
 {
     EnsureCurrentTable();
-    if (!m_list)
-        return false;
-    records = GetDataRows();
+    // Without a table the export says there is no data, as the CSV export does.
+    records = m_list ? GetDataRows() : std::vector<int32_t> {};
     items.clear();
     for (const TTableViewColumn& column : m_columns)
-        if (column.Visible)
+        if (m_list && column.Visible)
             items.push_back(column.Header.DataIndex);
     if (records.empty() || items.empty()) {
         Inform(QStringLiteral("No data available for export"), QStringLiteral("Copy to Excel!"));
