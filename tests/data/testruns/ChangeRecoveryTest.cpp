@@ -500,7 +500,7 @@ protected:
         for (int n = 3; n < 40 && !QFile::exists(journal); ++n) {
             root = freshCopy(name);
             EXPECT_TRUE(runChild(root, QStringLiteral("comment"), n, file).Killed);
-            if (QFile::exists(journal) && ReadAll(journal).count('\n') < 2)
+            if (QFile::exists(journal) && !ReadAll(journal).contains(" image "))
                 QFile::remove(journal); // the record's image is not in yet
         }
         EXPECT_TRUE(QFile::exists(journal));
