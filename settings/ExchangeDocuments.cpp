@@ -6,9 +6,13 @@
 #include "core/boxes/UserMessages.h"
 #include "core/errors/LogInterface.h"
 #include "platform/AtomicFile.h"
+#include "platform/PosixIo.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace kivo {
 
@@ -28,6 +32,26 @@ QString ExchangeDocumentRefusal(const QFileInfo& file, const TExchangeDocumentKi
     if (root != kind.Root)
         return QStringLiteral("its root element is \"%1\", not \"%2\"").arg(ReportedName(root), kind.Root);
     return kind.NameRefusal ? kind.NameRefusal(document.DocumentElement()) : QString();
+}
+
+bool ExchangeImportReady(const QString& store, const QTemporaryDir& extraction, const TExchangeDocumentKind& kind)
+{
+    QString why;
+    if (store.isEmpty()) {
+        why = QStringLiteral("no folder is set for them");
+    } else {
+        errno = 0;
+        if (!QDir().mkpath(store))
+            why = QStringLiteral("the folder %1 could not be made (%2)").arg(store, io::errnoText(errno));
+        else if (!extraction.isValid())
+            why = QStringLiteral("no temporary folder could be made (%1)").arg(extraction.errorString());
+    }
+    if (why.isEmpty())
+        return true;
+    if (ILogManager* log = GetLogManager())
+        log->LogInformation(QStringLiteral("%1 not imported: %2").arg(kind.Plural, why));
+    Stop(QStringLiteral("No %1 could be imported: %2").arg(kind.Plural, why), kind.Caption);
+    return false;
 }
 
 bool StoreExtractedDocuments(const QString& extracted, const QString& store, const TExchangeDocumentKind& kind)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QFileInfo;
+class QTemporaryDir;
 
 namespace kivo {
 
@@ -28,6 +29,10 @@ struct TExchangeDocumentKind {
 
 // Why the file is no document of the kind that may be stored under its name; empty when it is one.
 QString ExchangeDocumentRefusal(const QFileInfo& file, const TExchangeDocumentKind& kind);
+
+// Whether the store folder (native) exists or could be made and the extraction folder is there; when not, the box
+// and the log say why nothing was imported.
+bool ExchangeImportReady(const QString& store, const QTemporaryDir& extraction, const TExchangeDocumentKind& kind);
 
 // Moves the documents of the extraction folder into the store folder (both native), asking before one replaces a
 // stored document; the files not imported, and the documents that could not be written, are named in a box each

@@ -113,6 +113,8 @@ public:
     // ---- the tree
     void SetShowCheckBoxes(bool show) override;
     void SetDisplayMode(uint8_t mode);
+    // Whether the node offers a check box on the chart page of the display mode.
+    bool CheckableInMode(const TWorkflowNode& node, uint8_t mode) const;
     int GetStyleCode(const TSelectableTreeNode* node) override;
     QString GetHintText(TWorkflowNode* node) const;
     TEvaluationProcess* GetSelectedProcess(TWorkflowNode* node = nullptr) const;

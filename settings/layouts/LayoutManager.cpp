@@ -913,22 +913,21 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
 {
     if (RefusedForUser(QStringLiteral("importing layouts")))
         return false;
-    const QString store = SavedLayoutPath(QStringLiteral("x"));
-    if (store.isEmpty())
-        return false;
-    // Entries land in a folder of their own first; only layout documents with valid names move on.
-    QTemporaryDir temporary;
-    if (!temporary.isValid())
-        return false;
-    if (!ImportFilesFromZip(
-            temporary.path(), kExchangeFolder, kLayoutFilter, kLayoutExtension, kLayoutFileType, false, owner, arcName))
-        return false;
     const TExchangeDocumentKind kind {kLayoutRoot, MaxLayoutDocumentSize, QStringLiteral("layouts"),
         QStringLiteral("A layout with this name already exists! Overwrite?"), QStringLiteral("Layout file exists"),
         QStringLiteral("Import Layouts!"),
         [](pugi::xml_node root) { return TLayoutContainer::NameRefusal(root.child("Layout")); },
         [this](const QString& name) { return SavedLayoutPath(name); }};
-    const bool moved = StoreExtractedDocuments(temporary.path(), QFileInfo(store).absolutePath(), kind);
+    const QString anyStored = SavedLayoutPath(QStringLiteral("x"));
+    const QString store = anyStored.isEmpty() ? QString() : QFileInfo(anyStored).absolutePath();
+    // Entries land in a folder of their own first; only layout documents with valid names move on.
+    QTemporaryDir temporary;
+    if (!ExchangeImportReady(store, temporary, kind))
+        return false;
+    if (!ImportFilesFromZip(
+            temporary.path(), kExchangeFolder, kLayoutFilter, kLayoutExtension, kLayoutFileType, false, owner, arcName))
+        return false;
+    const bool moved = StoreExtractedDocuments(temporary.path(), store, kind);
     if (moved && Gui().LayoutWindows.ReloadManageLayouts)
         Gui().LayoutWindows.ReloadManageLayouts();
     return moved;

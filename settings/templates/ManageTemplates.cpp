@@ -38,19 +38,17 @@ QString templateNameRefusal(pugi::xml_node root)
 
 bool ImportTemplateArchive(const QString& arcName, QObject* owner)
 {
+    const TExchangeDocumentKind kind {QStringLiteral("Template"), MaxTemplateDocumentSize, QStringLiteral("templates"),
+        QStringLiteral("A template with this name already exists! Overwrite?"), QStringLiteral("Template file exists"),
+        QStringLiteral("Import Templates!"), templateNameRefusal, nullptr};
     const QString store = NativePath(TTemplateManager::GetUserTemplateDir());
-    if (store.isEmpty() || !QDir().mkpath(store))
-        return false;
     // Entries land in a folder of their own first; only template documents with valid names move on.
     QTemporaryDir temporary;
-    if (!temporary.isValid())
+    if (!ExchangeImportReady(store, temporary, kind))
         return false;
     if (!ImportFilesFromZip(temporary.path(), TemplateExchangeFolder, TemplateArchiveFilter, TemplateArchiveExtension,
             TemplateArchiveType, false, owner, arcName))
         return false;
-    const TExchangeDocumentKind kind {QStringLiteral("Template"), MaxTemplateDocumentSize, QStringLiteral("templates"),
-        QStringLiteral("A template with this name already exists! Overwrite?"), QStringLiteral("Template file exists"),
-        QStringLiteral("Import Templates!"), templateNameRefusal, nullptr};
     return StoreExtractedDocuments(temporary.path(), store, kind);
 }
 

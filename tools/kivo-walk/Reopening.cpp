@@ -199,6 +199,8 @@ QString TWalker::CloseAndReopen(uint32_t arg)
     const TFileSnapshot files = limited ? SnapshotFiles() : TFileSnapshot {};
     const QString answer = saveAll ? QStringLiteral("Save All") : QStringLiteral("Save None");
     m_boxes->Forced.insert(QStringLiteral("Close All Testruns"), answer);
+    // With one run to save, or none, it alone is asked.
+    m_boxes->Forced.insert(QStringLiteral("Save changes?"), saveAll ? QStringLiteral("Yes") : QStringLiteral("No"));
     const bool triggered = TriggerIfEnabled(CalcCommand::CloseAll);
     m_boxes->Forced.clear();
     if (!triggered)

@@ -326,6 +326,17 @@ void TTableViewController::UpdateIntervalGroups()
     m_boxes.SetIntervalGroups(groups);
 }
 
+void TTableViewController::ResetIntervalGroups()
+{
+    m_selected.clear();
+    if (m_boxes.GetIntervalGroups && m_boxes.SetIntervalGroups) {
+        TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
+        std::fill(groups.Checks.begin(), groups.Checks.end(), false);
+        m_boxes.SetIntervalGroups(groups);
+    }
+    UpdateIntervalGroups();
+}
+
 void TTableViewController::SetBuilderFlag(bool& flag, bool value)
 {
     if (value == flag)

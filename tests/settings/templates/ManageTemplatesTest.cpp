@@ -265,6 +265,28 @@ TEST_F(ManageTemplates, DroppedArchivesBringOnlyTemplatesIn)
     EXPECT_EQ(changed, 0);
 }
 
+TEST_F(ManageTemplates, AStoreThatCannotBeMadeIsNamedAndNothingImported)
+{
+    store(*sample(QStringLiteral("Abs")), UserTemplateDBName);
+    const QString ktf
+        = archive(QStringLiteral("in.KTF"), {{QStringLiteral("New.xml"), templateBytes(QStringLiteral("Abs"))}});
+    ASSERT_TRUE(manage.ShowManager());
+    // A file where the store folder belongs: the folder cannot be made.
+    const QString store = folder(UserTemplateDBName);
+    ASSERT_TRUE(QDir(store).removeRecursively());
+    {
+        QFile blocker(store);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    boxes().Clear();
+    manage.FilesDropped({ktf});
+    ASSERT_EQ(boxes().Count(), 1);
+    EXPECT_TRUE(boxes().Last().Text.startsWith(
+        QStringLiteral("No templates could be imported: the folder %1 could not be made (").arg(store)))
+        << boxes().Last().Text.toStdString();
+    EXPECT_TRUE(QFileInfo(store).isFile());
+}
+
 TEST_F(ManageTemplates, AnExecuteOnlyUserIsRefused)
 {
     store(*sample(QStringLiteral("Abs")), UserTemplateDBName);
