@@ -1058,6 +1058,15 @@ TProcessCaptionList TWorkflowGUIController::GetProcessesOfTypes(
     TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const
 {
     TProcessCaptionList list;
+    for (TEvaluationProcess* process : ProcessesOfTypes(chain, types, excludeBaseline, curvesOnly, withData))
+        list.emplace_back(GetProcessCaption(process, true), process);
+    return list;
+}
+
+TProcessList TWorkflowGUIController::ProcessesOfTypes(
+    TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const
+{
+    TProcessList list;
     if (!chain || !GetDataSource())
         return list;
     std::vector<TEvaluationProcess*> seen;
@@ -1077,7 +1086,7 @@ TProcessCaptionList TWorkflowGUIController::GetProcessesOfTypes(
             if (!spectra && !curve)
                 continue;
         }
-        list.emplace_back(GetProcessCaption(process, true), process);
+        list.push_back(process);
     }
     return list;
 }

@@ -148,6 +148,9 @@ public:
     TProcessList GetShownProcesses(int32_t chainId) const;
     TProcessCaptionList GetProcessesOfTypes(
         TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const;
+    // The processes GetProcessesOfTypes lists, without making their captions.
+    TProcessList ProcessesOfTypes(
+        TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const;
     bool GetValuesForNodes(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& rowContent,
         double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits,
         const TWorkflowNodeArray& nodes, int32_t plateIndex);
