@@ -13,7 +13,7 @@ std::optional<QString> TWalker::DoCalcStep(const Step& step)
     case StepKind::DeleteCalc: {
         TEvaluationProcess* process = SomeCalculation(arg);
         if (process && W().Click(process))
-            TriggerIfEnabled(TestRunCommand::DeleteNode);
+            GiveCommand(TestRunCommand::DeleteNode, arg / 8);
         return QString();
     }
     case StepKind::Wizard:
