@@ -7,7 +7,8 @@
 // its hash value, which follows the other values, and its export mark, which the hash leaves out too.
 //
 // The recovery acts on a journal only while every record and document it names is in such a state: a journal put
-// back after later changes (with its state file or without) is refused, whatever else it carries.
+// back after later changes (with its state file or without) is refused, whatever else it carries. The memo file's
+// size ("memo") needs no state of its own: the blocks past it are taken back only while no record points to one.
 
 #include <QByteArray>
 #include <QList>

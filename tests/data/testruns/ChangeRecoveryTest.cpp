@@ -1178,6 +1178,46 @@ TEST_F(ChangeRecovery, JournalPutBackWithItsStateFileAfterLaterChangesIsRefused)
     }
 }
 
+// A journal put back with its state file whose run is still as the change found it is acted on, but the memo blocks
+// that a later change of another run appended stay: that run's record points to them, so taking the memo file back to
+// the journal's size would lose its committed settings and audit entry.
+TEST_F(ChangeRecovery, JournalActedOnLaterKeepsTheMemoTextsOfOtherRuns)
+{
+    const QString root = cutCommentWithImage(QStringLiteral("memo kept"), runFile());
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    const QString state = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNS"));
+    const QString memo = QDir(root).filePath(kData + QStringLiteral("TESTRUN.DBT"));
+    const QByteArray oldJournal = ReadAll(journal);
+    const QByteArray oldState = ReadAll(state);
+    ASSERT_TRUE(oldJournal.contains(" memo ")) << "the journal takes the memo file's size along";
+    {
+        RecoveryInstallation inst(root);
+        QString why;
+        ASSERT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+    }
+    const qint64 memoBefore = QFileInfo(memo).size();
+    // Run 4's settings and audit entry: memo texts appended to the file.
+    ASSERT_FALSE(runChild(root, QStringLiteral("settings"), 0, runFile()).Killed);
+    ASSERT_GT(QFileInfo(memo).size(), memoBefore);
+    const FolderState committed = folderState(root);
+    std::map<int, int> committedChecks;
+    {
+        RecoveryInstallation inst(root);
+        committedChecks = checks(inst, committed);
+    }
+    const qint64 memoCommitted = QFileInfo(memo).size();
+    work.WriteFile(QDir(work.Path()).relativeFilePath(journal), oldJournal);
+    work.WriteFile(QDir(work.Path()).relativeFilePath(state), oldState);
+
+    RecoveryInstallation inst(root);
+    QString why;
+    EXPECT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(folderState(root), committed);
+    EXPECT_GE(QFileInfo(memo).size(), memoCommitted);
+    EXPECT_EQ(checks(inst, committed), committedChecks);
+}
+
 // An import that a full disk leaves to be finished says that its runs will be there, not that the file was not
 // imported; the same file imported again in the same session finishes the first import, says so, and gives its runs
 // once.
