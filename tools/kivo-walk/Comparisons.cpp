@@ -242,7 +242,7 @@ std::map<QString, QString> SettingsValues(const QString& document)
     return values;
 }
 
-QString SettingsDifference(const QString& before, const QString& after)
+QString SettingsDifference(const QString& before, const QString& after, bool storedBeforeOnly)
 {
     const std::map<QString, QString> a = SettingsValues(before);
     const std::map<QString, QString> b = SettingsValues(after);
@@ -257,7 +257,7 @@ QString SettingsDifference(const QString& before, const QString& after)
     for (const auto& entry : b)
         keys.insert(entry.first);
     for (const QString& key : keys)
-        if (value(a, key) != value(b, key))
+        if (value(a, key) != value(b, key) && !(storedBeforeOnly && value(a, key).isEmpty()))
             return QStringLiteral("%1: \"%2\" -> \"%3\"").arg(key, value(a, key).left(200), value(b, key).left(200));
     return {};
 }

@@ -72,9 +72,10 @@ QStringList ChartDifferences(const QString& name, const TChartShown& was, const 
 QStringList ShownDifferences(const TRunShown& was, const TRunShown& now);
 
 // What a run's stored settings document holds, by object and attribute ("Range0_2/Start"), whatever the order of
-// its objects; and the first value two documents hold differently (empty when none).
+// its objects; and the first value two documents hold differently (empty when none), with storedBeforeOnly among
+// the values the first one holds.
 std::map<QString, QString> SettingsValues(const QString& document);
-QString SettingsDifference(const QString& before, const QString& after);
+QString SettingsDifference(const QString& before, const QString& after, bool storedBeforeOnly = false);
 
 // A file as the snapshot saw it: its size and content hash, and the text of a small settings file, so that a
 // finding names the first line that changed.

@@ -135,7 +135,7 @@ bool ChangesShownRun(const Step& step)
     static const StepKind changing[] = {StepKind::ClickNode, StepKind::TreeKey, StepKind::Page, StepKind::Display,
         StepKind::NewCalc, StepKind::ChangeCalc, StepKind::DeleteCalc, StepKind::Reset, StepKind::Clear, StepKind::Sign,
         StepKind::Csv, StepKind::Workbook, StepKind::Dialog, StepKind::Wizard, StepKind::Layout, StepKind::Template,
-        StepKind::Print, StepKind::TreeDelete, StepKind::TreeMenu, StepKind::Comment};
+        StepKind::Print, StepKind::TreeDelete, StepKind::TreeMenu, StepKind::Comment, StepKind::ColumnMove};
     return std::find(std::begin(changing), std::end(changing), step.Kind) != std::end(changing);
 }
 

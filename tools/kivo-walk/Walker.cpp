@@ -146,7 +146,14 @@ QString TWalker::RunStep(const Step& step, size_t index)
         [&] { return Check(); },
         [&] { return writes ? CheckRunsOnDisk() : QString(); },
         // Signing saves the settings first as the program's own save, which writes no audit-trail entry.
-        [&] { return acting.Kind == StepKind::Sign ? QString() : SavesAudited(storedBefore); },
+        [&] {
+            const QString unaudited = acting.Kind == StepKind::Sign ? QString() : SavesAudited(storedBefore);
+            // A change cut by a failed file call is told apart: the next start is to settle settings and entry alike.
+            return unaudited.isEmpty() || step.Kind != StepKind::Fault
+                ? unaudited
+                : QString(unaudited).replace(
+                    QStringLiteral("audit:"), QStringLiteral("audit after a failed file call:"));
+        },
         [&] { return CheckTrails(acting.Kind, openBefore); },
         [&] { return ChangesShownRun(acting) ? CheckIndependentResults() : QString(); },
     };
@@ -174,8 +181,9 @@ QString TWalker::SavesAudited(const std::map<int32_t, TStoredRun>& before)
         const QString now = StoredText(run);
         if (m_deleted.contains(run) || now == old.Settings)
             continue;
-        // Stored anew with other values, not only in another order.
-        const QString difference = SettingsDifference(old.Settings, now);
+        // Stored anew with other values, not only in another order. A value stored for the first time is the one
+        // the run was opened or shown with (a page, a chart or a node shown for the first time), no change.
+        const QString difference = SettingsDifference(old.Settings, now, true);
         if (difference.isEmpty())
             continue;
         ++Figures.SavesAudited;
@@ -212,11 +220,14 @@ QString TWalker::JudgeStepTold(const Step& step, const std::vector<int32_t>& ope
     context.ExecuteOnly = limitedBefore || IsExecuteOnly();
     context.FilesFailing = m_failing;
     context.WrongEntries = m_wrongEntries;
-    // Close All and reopening read each run's pages before they close: they change what each shows.
+    // Close All and reopening read each run's pages before they close, those they opened first among them: they
+    // change what each shows.
     const bool readsOpenRuns = step.Kind == StepKind::CloseReopen || step.Kind == StepKind::Reopen;
     context.Changed = [&](int32_t run) {
         return m_changed.contains(run)
-            || (readsOpenRuns && std::find(openBefore.begin(), openBefore.end(), run) != openBefore.end());
+            || (readsOpenRuns
+                && (m_openedInStep.contains(run)
+                    || std::find(openBefore.begin(), openBefore.end(), run) != openBefore.end()));
     };
     context.FailsCheck = [this](int32_t run) { return m_hashed.contains(run) ? !m_hashed[run] : !HashPasses(run); };
     context.Gone = [this](int32_t run) { return m_deleted.contains(run); };
