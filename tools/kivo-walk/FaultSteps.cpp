@@ -106,11 +106,16 @@ QString TWalker::FailNextChange(uint32_t arg)
     // What the step itself expected of a change that went through is no finding once the user is told it did not.
     if (said.Failed)
         stepError.clear();
-    if (const QString answered = AnswerMatchesFiles(said, before, IsExport(change), fromThenOn); !answered.isEmpty())
-        return QStringLiteral("fault: %1 %2\n%3").arg(what, answered, said.Texts);
+    const QString answered = AnswerMatchesFiles(said, before, IsExport(change), fromThenOn);
     // The next start settles what is left: no journal is left, and a change to undo is gone. The runs open are
-    // closed without saving, so the files hold what the change left.
-    if (QString again = StartAgain(false); !again.isEmpty())
+    // closed without saving, so the files hold what the change left. A walk that passes over a wrong answer goes on
+    // from that start too.
+    const QString again = StartAgain(false);
+    if (!answered.isEmpty()) {
+        (void)TakeTold();
+        return QStringLiteral("fault: %1 %2\n%3").arg(what, answered, said.Texts);
+    }
+    if (!again.isEmpty())
         return again;
     QString started;
     for (const TTold& t : TakeTold())
