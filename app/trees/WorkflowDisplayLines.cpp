@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace kivo {
 
@@ -96,6 +97,8 @@ struct TWorkflowTreeDataSource::TLineBuild {
     // The spectra of the spectrum views when the request is for them.
     TSpectraDataGroup* SelectedSpectra = nullptr;
     const TEvaluationProcess* SelectedSpectraProcess = nullptr;
+    // The extremes of the run's rows, the same for each data line: read at the first.
+    std::optional<std::pair<double, double>> RowExtremes {};
 };
 
 void TWorkflowTreeDataSource::GetValuesForWell(
@@ -135,17 +138,23 @@ void TWorkflowTreeDataSource::GetValuesForWell(
         return;
     }
     if (request.TreeNode) {
-        const TWorkflowNodeArray nodes = NodesOfChain(request.TreeNode->ChainID);
+        // The run's nodes in tree order, walked in place: every well of a paint or a table asks.
+        const int32_t chainId = request.TreeNode->ChainID;
+        const auto nodes = [this, chainId](auto&& take) {
+            for (int i = 0; i < Count(); ++i)
+                if (TWorkflowNode* node = GetWorkflowNode(i); node->ChainID == chainId)
+                    take(node);
+        };
         if (request.CheckBoxMode) {
             int next = 0;
-            for (TWorkflowNode* node : nodes) {
+            nodes([&](TWorkflowNode* node) {
                 if (!node->Checked || !(node->RowIndex >= 0 || node->Checkable) || !node->HasData() || !fits(next))
-                    continue;
+                    return;
                 if (IsChartData(node, request.SpectrumMode))
                     BuildLine(build, node, next++);
-            }
+            });
         } else if (ScanFilter) {
-            for (TWorkflowNode* node : nodes) {
+            nodes([&](TWorkflowNode* node) {
                 const TEvaluationDataList* list = node->DataList();
                 const TEvaluationData* item = list && list->Count() == 1 ? list->GetData(0) : nullptr;
                 const TDataGroup* first = item && item->DataGroupCount() > 0 ? item->GetDataGroup(0) : nullptr;
@@ -153,16 +162,16 @@ void TWorkflowTreeDataSource::GetValuesForWell(
                     && item->GetChromaticName() == ScanFilter->Chromatic
                     && item->GetChannelName() == ScanFilter->Channel)
                     BuildLine(build, node, 0);
-            }
+            });
         } else if (m_rows) {
             const std::vector<int> order = m_rows->GetDisplayOrder(true);
             if (int(lines.size()) < int(order.size()))
                 return;
-            for (TWorkflowNode* node : nodes) {
+            nodes([&](TWorkflowNode* node) {
                 auto position = std::find(order.begin(), order.end(), node->RowIndex);
                 if (node->RowIndex >= 0 && position != order.end() && fits(int(position - order.begin())))
                     BuildLine(build, node, int(position - order.begin()));
-            }
+            });
         }
         return;
     }
@@ -251,7 +260,12 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
 
     const TEvaluationDataList* list = node ? node->DataList() : nullptr;
     if (list && list->Count() == 1) {
-        GetMinMaxOfChainRows(result.Minimum, result.Maximum, build.ReferenceChain);
+        if (!build.RowExtremes) {
+            build.RowExtremes.emplace();
+            GetMinMaxOfChainRows(build.RowExtremes->first, build.RowExtremes->second, build.ReferenceChain);
+        }
+        result.Minimum = build.RowExtremes->first;
+        result.Maximum = build.RowExtremes->second;
         const TEvaluationProcess* process = node->NodeProcess;
         const TProcessChain* chain = process ? process->Chain() : FindProcessChain(node);
         if (!chain)
