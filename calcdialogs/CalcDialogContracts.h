@@ -52,31 +52,41 @@ struct TCorrectionRequest {
     int32_t StopCycle = 0;
 };
 
-// The main window's side of the dialog: a page's Apply hands its request straight to the handler of its kind, and
-// the dialog says when it is shown and closed. The controller takes it once, when it is made; every call does
-// nothing unless overridden.
+// Where a page's Apply leads, taken from the dialog when the user applies: in change mode the process the page
+// edits (nil: nothing to change), otherwise a new calculation on the chosen input (the table calculation's two).
+struct TCalcTarget {
+    bool Change = false;
+    TEvaluationProcess* Changed = nullptr;
+    TEvaluationProcess* Input = nullptr;
+    TEvaluationProcess* SecondInput = nullptr;
+};
+
+// The main window's side of the dialog: a page's Apply hands its target and request straight to the handler of its
+// kind, and the dialog says when it is shown and closed. The controller takes it once, when it is made.
 class ICalculationRequests {
 public:
     virtual ~ICalculationRequests() = default;
-    virtual void DlgConfirmedCorrection(const TCorrectionRequest& request) { }
-    virtual void DlgConfirmedRepStat(const TReplStatObj& settings) { }
-    virtual void DlgConfirmedChannelCalc(const TChannelCalcObj& settings) { }
-    virtual void DlgConfirmedProcessCalc(const TTableCalcObj& settings) { }
-    virtual void DlgConfirmedGoodBad(const TGoodBadCalcObj& settings) { }
-    virtual void DlgConfirmedSmoothing(const TSmoothObj& settings) { }
-    virtual void DlgConfirmedKineticCalc(const TKinCalcObj& settings) { }
+    virtual void DlgConfirmedCorrection(const TCalcTarget& target, const TCorrectionRequest& request) = 0;
+    virtual void DlgConfirmedRepStat(const TCalcTarget& target, const TReplStatObj& settings) = 0;
+    virtual void DlgConfirmedChannelCalc(const TCalcTarget& target, const TChannelCalcObj& settings) = 0;
+    virtual void DlgConfirmedTableCalc(const TCalcTarget& target, const TTableCalcObj& settings) = 0;
+    virtual void DlgConfirmedGoodBad(const TCalcTarget& target, const TGoodBadCalcObj& settings) = 0;
+    virtual void DlgConfirmedSmoothing(const TCalcTarget& target, const TSmoothObj& settings) = 0;
+    virtual void DlgConfirmedKineticCalc(const TCalcTarget& target, const TKinCalcObj& settings) = 0;
     // The fit and the chosen result parameters (name, alias).
-    virtual void DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters) { }
-    virtual void DlgConfirmedStandardsCalc(const TStdCalcObj& settings) { }
-    virtual void DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings) { }
-    virtual void DlgConfirmedConcentration(const TConcentrCalcObj& settings) { }
-    virtual void DlgConfirmedQualityCalc(const TQualityCalcObj& settings) { }
-    virtual void DlgConfirmedFormulaCalc(const TFormulaObject& settings) { }
-    virtual void DlgConfirmedEnzymKin(const TEnzymKinObj& settings) { }
-    virtual void DlgConfirmedScaling(TRange* range) { }
-    virtual void DlgConfirmedDifferentiation(const TDiffCurveObj& settings) { }
-    virtual void OnCalcDialogShown() { }
-    virtual void OnCalcDialogClosed() { }
+    virtual void DlgConfirmedKineticFitCalc(
+        const TCalcTarget& target, const TKinFitObj& settings, const T2SArray& parameters)
+        = 0;
+    virtual void DlgConfirmedStandardsCalc(const TCalcTarget& target, const TStdCalcObj& settings) = 0;
+    virtual void DlgConfirmedSpectrumCalc(const TCalcTarget& target, const TSpecCalcObj& settings) = 0;
+    virtual void DlgConfirmedConcentration(const TCalcTarget& target, const TConcentrCalcObj& settings) = 0;
+    virtual void DlgConfirmedQualityCalc(const TCalcTarget& target, const TQualityCalcObj& settings) = 0;
+    virtual void DlgConfirmedFormulaCalc(const TCalcTarget& target, const TFormulaObject& settings) = 0;
+    virtual void DlgConfirmedEnzymKin(const TCalcTarget& target, const TEnzymKinObj& settings) = 0;
+    virtual void DlgConfirmedScaling(const TCalcTarget& target, TRange* range) = 0;
+    virtual void DlgConfirmedDifferentiation(const TCalcTarget& target, const TDiffCurveObj& settings) = 0;
+    virtual void OnCalcDialogShown() = 0;
+    virtual void OnCalcDialogClosed() = 0;
 };
 
 // The dialog's input changed (the chosen source process, or nil).
@@ -108,7 +118,7 @@ public:
     virtual void EditCurveSmooth(int32_t width, int32_t rangeNumber) = 0;
     virtual void EditCurveDiff(int32_t order, int32_t rangeNumber) = 0;
     virtual void EditCurveScaling(int32_t rangeNumber) = 0;
-    virtual void EditDataCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation, double factor,
+    virtual void EditTableCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation, double factor,
         const QString& firstChannel, const QString& secondChannel, int32_t firstChromatic, int32_t secondChromatic)
         = 0;
     virtual void EditEnzymKin(

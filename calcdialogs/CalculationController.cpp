@@ -4,7 +4,6 @@
 #include "calcdialogs/pages/ChannelCalcPage.h"
 #include "calcdialogs/pages/ConcentrationPage.h"
 #include "calcdialogs/pages/CorrectionPage.h"
-#include "calcdialogs/pages/DataCalcPage.h"
 #include "calcdialogs/pages/EndPointPages.h"
 #include "calcdialogs/pages/EnzymKinPage.h"
 #include "calcdialogs/pages/FitPages.h"
@@ -15,6 +14,7 @@
 #include "calcdialogs/pages/ReplStatPage.h"
 #include "calcdialogs/pages/SpecCalcPage.h"
 #include "calcdialogs/pages/StdCalcPage.h"
+#include "calcdialogs/pages/TableCalcPage.h"
 #include "calcdialogs/ranges/CurveSmoothPageController.h"
 #include "calcdialogs/ranges/KineticPageController.h"
 #include "calcdialogs/ranges/RangeDialogController.h"
@@ -623,11 +623,11 @@ void TCalculationController::EditCurveScaling(int32_t rangeNumber)
         tpScalingCurve, "EditCurveScaling", [&](TCurveScalingPageController& page) { page.LoadSettings(rangeNumber); });
 }
 
-void TCalculationController::EditDataCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation,
+void TCalculationController::EditTableCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation,
     double factor, const QString& firstChannel, const QString& secondChannel, int32_t firstChromatic,
     int32_t secondChromatic)
 {
-    EditPage<TDataCalcPageController>(tpTableCalculation, "EditDataCalc", [&](TDataCalcPageController& page) {
+    EditPage<TTableCalcPageController>(tpTableCalculation, "EditTableCalc", [&](TTableCalcPageController& page) {
         page.LoadSettings(
             firstSource, secondSource, operation, factor, firstChannel, secondChannel, firstChromatic, secondChromatic);
     });

@@ -143,7 +143,7 @@ public:
     void EditCurveSmooth(int32_t width, int32_t rangeNumber) override;
     void EditCurveDiff(int32_t order, int32_t rangeNumber) override;
     void EditCurveScaling(int32_t rangeNumber) override;
-    void EditDataCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation, double factor,
+    void EditTableCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation, double factor,
         const QString& firstChannel, const QString& secondChannel, int32_t firstChromatic,
         int32_t secondChromatic) override;
     void EditEnzymKin(

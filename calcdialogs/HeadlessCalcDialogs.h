@@ -21,7 +21,7 @@ public:
     void EditCurveSmooth(int32_t, int32_t) override { }
     void EditCurveDiff(int32_t, int32_t) override { }
     void EditCurveScaling(int32_t) override { }
-    void EditDataCalc(int32_t, int32_t, TRangeCalc, double, const QString&, const QString&, int32_t, int32_t) override
+    void EditTableCalc(int32_t, int32_t, TRangeCalc, double, const QString&, const QString&, int32_t, int32_t) override
     { }
     void EditEnzymKin(const QString&, int32_t, int32_t, const TEnzymKinObj&) override { }
     void EditFormula(std::unique_ptr<TFormulaObject> formula) override;

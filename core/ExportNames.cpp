@@ -1,5 +1,6 @@
 #include "core/ExportNames.h"
 
+#include "core/NameRules.h"
 #include "platform/PathMap.h"
 
 namespace kivo {
@@ -10,19 +11,6 @@ namespace {
 
 constexpr int kMaxTokenLength = 64;
 const int kPatternMasks[11] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 640};
-
-bool isDeviceName(const QString& name)
-{
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* d : devices)
-        if (stem == QLatin1String(d))
-            return true;
-    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
-        && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9'))
-        return true;
-    return false;
-}
 
 QStringList splitParts(const QString& path)
 {
@@ -64,11 +52,13 @@ QString CleanExportNameToken(const QString& value)
 {
     QString out;
     out.reserve(value.size());
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        const bool bad = u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == '\\' || u == '/' || u == ':'
-            || u == '*' || u == '?' || u == '"' || u == '<' || u == '>' || u == '|';
-        out += bad ? QLatin1Char('_') : c;
+    for (const char32_t c : value.toUcs4()) {
+        const bool bad = IsHiddenNameCharacter(c) || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?'
+            || c == '"' || c == '<' || c == '>' || c == '|';
+        if (bad)
+            out += QLatin1Char('_');
+        else
+            out += QString::fromUcs4(&c, 1);
     }
     while (!out.isEmpty() && (out.front() == QLatin1Char('.') || out.front() == QLatin1Char(' ')))
         out.remove(0, 1);
@@ -76,7 +66,7 @@ QString CleanExportNameToken(const QString& value)
         out.truncate(kMaxTokenLength);
     while (!out.isEmpty() && (out.back() == QLatin1Char('.') || out.back() == QLatin1Char(' ')))
         out.chop(1);
-    if (isDeviceName(out))
+    if (IsDeviceFileName(out))
         out.prepend(QLatin1Char('_'));
     return out;
 }
@@ -113,7 +103,7 @@ QString MakeExportFilePath(const QString& exportDir, const QString& fileName, QS
         return refuse(
             QStringLiteral("Export file \"%1\" would lie outside the export folder %2").arg(fileName, exportDir));
     for (qsizetype i = dirParts.size(); i < pathParts.size(); ++i)
-        if (isDeviceName(pathParts.at(i)))
+        if (IsDeviceFileName(pathParts.at(i)))
             return refuse(QStringLiteral("Export file \"%1\" names a device").arg(fileName));
     return path;
 }

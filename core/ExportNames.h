@@ -24,8 +24,9 @@ int ExportTokenIndex(const QString& text);
 QStringList GetExportNamePatterns();
 
 // A token value from test-run data made fit for a file name: path separators, drive colons, the characters
-// Windows refuses and control characters become "_", leading dots and blanks and trailing dots and blanks go,
-// device names (CON, NUL, COM1 ...) get a leading "_", and the result has at most 64 characters.
+// Windows refuses and control, text direction and invisible characters become "_", leading dots and blanks and
+// trailing dots and blanks go, device names (CON, NUL, COM1 ...) get a leading "_", and the result has at most 64
+// characters.
 QString CleanExportNameToken(const QString& value);
 // The export file: exportDir + fileName (a name built from a pattern, usually starting with "\"), normalised.
 // Empty with *error when the result would not lie inside the export folder or the name is invalid.

@@ -199,14 +199,14 @@ QByteArray TXMLDocument::SaveToText() const
 
 bool TXMLDocument::SaveToFile(QString* error) const
 {
-    QString mapError;
-    const QString native = NativePath(m_fileName, &mapError);
-    if (native.isEmpty()) {
-        if (error)
-            *error = mapError;
-        return false;
-    }
-    return WriteFileAtomically(native, SaveToText(), error);
+    m_saveError.clear();
+    const QString native = NativePath(m_fileName, &m_saveError);
+    const bool saved = !native.isEmpty() && WriteFileAtomically(native, SaveToText(), &m_saveError);
+    if (!saved && m_saveError.isEmpty())
+        m_saveError = QStringLiteral("%1 cannot be written.").arg(m_fileName);
+    if (!saved && error)
+        *error = m_saveError;
+    return saved;
 }
 
 } // namespace kivo

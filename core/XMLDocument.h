@@ -43,6 +43,9 @@ public:
     QByteArray SaveToText() const;
     // Replaces the file atomically; false with *error, the old file untouched.
     bool SaveToFile(QString* error = nullptr) const;
+    // Why the last SaveToFile failed (for callers that save through a layer that answers only true or false);
+    // empty after one that succeeded.
+    const QString& LastSaveError() const { return m_saveError; }
 
     // The first line of every stored document.
     static const char* Declaration();
@@ -51,6 +54,7 @@ private:
     pugi::xml_document m_document;
     QString m_fileName;
     bool m_keepWhiteSpace;
+    mutable QString m_saveError;
 };
 
 } // namespace kivo

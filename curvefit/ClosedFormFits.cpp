@@ -107,8 +107,41 @@ double RSquared(const TFitInput& in, const TFitModel& model, bool centred, doubl
 
 double RSquaredOfScaledSse(const TFitInput& in, double scaledSse)
 {
-    return rSquared(
-        in, true, [&](auto) { return scaledSse; }, nullptr);
+    // As rSquared forms it, each pass two points at a time.
+    const int n = in.n, pairs = n / 2 * 2;
+    Lanes largest = {0, 0};
+    LaneMask unequal = {};
+    for (int i = 0; i < pairs; i += 2) {
+        const Lanes y = LoadLanes<Lanes>(in.Y + i);
+        largest = Max(Abs(y), largest);
+        unequal |= y != in.Y[0];
+    }
+    double top = std::max(largest[0], largest[1]);
+    bool allEqual = !unequal[0] && !unequal[1];
+    if (pairs < n) {
+        top = std::max(top, std::fabs(in.Y[n - 1]));
+        allEqual = allEqual && in.Y[n - 1] == in.Y[0];
+    }
+    // The nonlinear fits' data are scaled already, so the unit scale is a normal number; anything else as rSquared.
+    if (!(top > 0) || !std::isfinite(top) || std::abs(std::ilogb(top)) > 1022)
+        return rSquared(
+            in, true, [&](auto) { return scaledSse; }, nullptr);
+    const double factor = std::ldexp(1.0, -std::ilogb(top));
+    Lanes sum = {0, 0};
+    for (int i = 0; i < pairs; i += 2)
+        sum += LoadLanes<Lanes>(in.Y + i) * factor;
+    const double mean = (Sum(sum) + (pairs < n ? in.Y[n - 1] * factor : 0.0)) / n;
+    Lanes sst = {0, 0};
+    for (int i = 0; i < pairs; i += 2) {
+        const Lanes d = LoadLanes<Lanes>(in.Y + i) * factor - mean;
+        sst += d * d;
+    }
+    double total = Sum(sst);
+    if (pairs < n) {
+        const double d = in.Y[n - 1] * factor - mean;
+        total += d * d;
+    }
+    return total > 0 && !allEqual ? 1 - scaledSse / total : kNaN;
 }
 
 void FitLine(const TFitInput& in, TFitOutput& out)

@@ -2,8 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace kivo::cf {
+
+namespace {
+
+// The buffer's data with room for n values; it only ever grows, so a loop of fits allocates once.
+template <class T> T* withRoom(std::vector<T>& buffer, int n)
+{
+    if (buffer.size() < size_t(n))
+        buffer.resize(size_t(n));
+    return buffer.data();
+}
+
+} // namespace
 
 bool IsReservedDoseResponseName(const QString& name)
 {
@@ -55,8 +69,8 @@ uint8_t TCurveFitter::Fit(std::span<const double> x, std::span<const double> y, 
         try {
             TFitModel model;
             model.type = m_type;
-            m_result = std::make_unique<TFitResult>(
-                std::move(model), m_midpointName, std::vector<int> {}, 0, FitDiagnostics {});
+            m_result
+                = std::make_unique<TFitResult>(std::move(model), m_midpointName, TPercentList {}, 0, FitDiagnostics {});
         } catch (...) { // without memory for the empty result the caller finds none; state 1 tells it why
         }
         m_state = fsException;
@@ -76,12 +90,12 @@ uint8_t TCurveFitter::fit(std::span<const double> x, std::span<const double> y, 
 
     if (const uint8_t error = keepFinitePoints(x, y, logX, logY, settings); error != feNone)
         return error;
-    const int n = int(m_x.size());
+    const int n = m_count;
     const int distinct = toFittedSpace(logX, logY);
 
     const bool anyLogAxis = settings.XValuesLog || settings.YValuesLog;
     const bool throughZero = m_type == ftLinReg && !anyLogAxis && m_forceThroughZero.value_or(settings.ForceTroughZero);
-    if ((n >= 2 && distinct == 1) || (throughZero && n == 1 && m_X[0] == 0))
+    if ((n >= 2 && distinct == 1) || (throughZero && n == 1 && m_fitX[0] == 0))
         return feAllXEqual;
     const int freePlateaus = int(std::isnan(settings.Bottom)) + int(std::isnan(settings.Top));
     const int minimum = MinimumPoints(m_type, throughZero, freePlateaus);
@@ -89,20 +103,19 @@ uint8_t TCurveFitter::fit(std::span<const double> x, std::span<const double> y, 
         return feNotEnoughPoints;
 
     TFitInput in;
-    in.X = m_X.data();
-    in.Y = m_Y.data();
+    in.X = m_fitX;
+    in.Y = m_fitY;
     in.n = n;
     in.forceThroughZero = throughZero;
     in.bottom = settings.Bottom;
     in.top = settings.Top;
     in.maxIterations = m_maxIterations;
     if (doseResponse) {
-        m_lnX.resize(size_t(n));
-        m_work.resize(size_t(n));
+        double* lnX = withRoom(m_lnX, n);
         for (int i = 0; i < n; ++i)
-            m_lnX[size_t(i)] = std::log(m_X[size_t(i)]);
-        in.lnX = m_lnX.data();
-        in.work = m_work.data();
+            lnX[i] = std::log(m_fitX[i]);
+        in.lnX = lnX;
+        in.work = withRoom(m_work, n);
     }
 
     TFitOutput out;
@@ -110,9 +123,8 @@ uint8_t TCurveFitter::fit(std::span<const double> x, std::span<const double> y, 
     model.type = m_type;
     model.xLog = m_type == ftExponential ? false : settings.XValuesLog;
     model.yLog = m_type == ftExponential ? false : settings.YValuesLog;
-    const auto [xMin, xMax] = std::minmax_element(m_x.begin(), m_x.end());
-    model.dataXMin = *xMin;
-    model.dataXMax = *xMax;
+    model.dataXMin = m_xMin;
+    model.dataXMax = m_xMax;
 
     runFit(in, out);
     deliver(out, settings);
@@ -123,16 +135,43 @@ uint8_t TCurveFitter::keepFinitePoints(
     std::span<const double> x, std::span<const double> y, bool logX, bool logY, const TFitObj& settings)
 {
     const bool doseResponse = m_type == ftDoseResp;
-    m_x.clear();
-    m_y.clear();
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
-            m_x.push_back(x[i]);
-            m_y.push_back(y[i]);
+    double* keptX = withRoom(m_x, int(x.size()));
+    double* keptY = withRoom(m_y, int(x.size()));
+    // One pass, two points at a time: the kept points and whether any x or y is 0 or below.
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    const int count = int(x.size());
+    int n = 0;
+    LaneMask xNotPositive = {}, yNotPositive = {};
+    auto keep = [&](double u, double v) {
+        if (!std::isfinite(u) || !std::isfinite(v))
+            return;
+        keptX[n] = u;
+        keptY[n] = v;
+        xNotPositive[0] |= u <= 0 ? -1 : 0;
+        yNotPositive[0] |= v <= 0 ? -1 : 0;
+        ++n;
+    };
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const Lanes u = LoadLanes<Lanes>(x.data() + i), v = LoadLanes<Lanes>(y.data() + i);
+        const LaneMask finite = (Abs(u) <= kLargest) & (Abs(v) <= kLargest);
+        if (finite[0] && finite[1]) {
+            std::memcpy(keptX + n, &u, sizeof u);
+            std::memcpy(keptY + n, &v, sizeof v);
+            xNotPositive |= u <= 0;
+            yNotPositive |= v <= 0;
+            n += 2;
+        } else {
+            keep(u[0], v[0]);
+            keep(u[1], v[1]);
         }
-    if ((logX || doseResponse) && std::any_of(m_x.begin(), m_x.end(), [](double v) { return v <= 0; }))
+    }
+    if (i < count)
+        keep(x[size_t(i)], y[size_t(i)]);
+    m_count = n;
+    if ((logX || doseResponse) && (xNotPositive[0] || xNotPositive[1]))
         return feLogXNotPossible;
-    if (logY && std::any_of(m_y.begin(), m_y.end(), [](double v) { return v <= 0; }))
+    if (logY && (yNotPositive[0] || yNotPositive[1]))
         return feLogYNotPossible;
     if (doseResponse && logY && (settings.Bottom <= 0 || settings.Top <= 0))
         return feLogYNotPossible;
@@ -141,27 +180,38 @@ uint8_t TCurveFitter::keepFinitePoints(
 
 int TCurveFitter::toFittedSpace(bool logX, bool logY)
 {
-    // Sorted by X; ties keep their input order.
-    const int n = int(m_x.size());
-    m_order.resize(size_t(n));
-    m_X.resize(size_t(n));
-    m_Y.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        m_order[size_t(i)] = i;
-        m_X[size_t(i)] = logX ? std::log10(m_x[size_t(i)]) : m_x[size_t(i)];
-    }
-    if (!std::is_sorted(m_X.begin(), m_X.end()))
-        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
-            return m_X[size_t(a)] < m_X[size_t(b)] || (m_X[size_t(a)] == m_X[size_t(b)] && a < b);
-        });
-    for (int i = 0; i < n; ++i) {
-        const size_t j = size_t(m_order[size_t(i)]);
-        m_X[size_t(i)] = logX ? std::log10(m_x[j]) : m_x[j];
-        m_Y[size_t(i)] = logY ? std::log10(m_y[j]) : m_y[j];
+    const int n = m_count;
+    if (!logX && !logY && std::is_sorted(m_x.data(), m_x.data() + n)) {
+        // Already the fitted space, sorted: fitted as kept, and the x range at its ends.
+        m_fitX = m_x.data();
+        m_fitY = m_y.data();
+        m_xMin = n > 0 ? m_x[0] : kNaN;
+        m_xMax = n > 0 ? m_x[size_t(n - 1)] : kNaN;
+    } else {
+        const auto [xMin, xMax] = std::minmax_element(m_x.data(), m_x.data() + n);
+        m_xMin = n > 0 ? *xMin : kNaN;
+        m_xMax = n > 0 ? *xMax : kNaN;
+        // Sorted by X; ties keep their input order.
+        int* order = withRoom(m_order, n);
+        double* X = withRoom(m_X, n);
+        double* Y = withRoom(m_Y, n);
+        for (int i = 0; i < n; ++i) {
+            order[i] = i;
+            X[i] = logX ? std::log10(m_x[size_t(i)]) : m_x[size_t(i)];
+        }
+        if (!std::is_sorted(X, X + n))
+            std::sort(order, order + n, [X](int a, int b) { return X[a] < X[b] || (X[a] == X[b] && a < b); });
+        for (int i = 0; i < n; ++i) {
+            const size_t j = size_t(order[i]);
+            X[i] = logX ? std::log10(m_x[j]) : m_x[j];
+            Y[i] = logY ? std::log10(m_y[j]) : m_y[j];
+        }
+        m_fitX = X;
+        m_fitY = Y;
     }
     int distinct = n > 0 ? 1 : 0;
     for (int i = 1; i < n; ++i)
-        distinct += m_X[size_t(i)] != m_X[size_t(i - 1)];
+        distinct += m_fitX[i] != m_fitX[i - 1];
     return distinct;
 }
 
@@ -203,7 +253,7 @@ void TCurveFitter::deliver(TFitOutput& out, const TFitObj& settings)
 {
     if (out.state != fsOk)
         out.model.valid = false;
-    std::vector<int> percents;
+    TPercentList percents;
     if (m_type == ftDoseResp)
         percents = NormalisedPercents(settings.ECxValues);
     m_result

@@ -34,11 +34,12 @@ public:
 
 private:
     uint8_t fit(std::span<const double> x, std::span<const double> y, const TFitObj& settings);
-    // Fills m_x, m_y with the points whose x and y are both finite; an error where a log axis, or the 4-parameter
-    // fit's log x, meets a value of 0 or below.
+    // Keeps in m_x, m_y the m_count points whose x and y are both finite; an error where a log axis, or the
+    // 4-parameter fit's log x, meets a value of 0 or below.
     uint8_t keepFinitePoints(
         std::span<const double> x, std::span<const double> y, bool logX, bool logY, const TFitObj& settings);
-    // Fills m_X, m_Y with the kept points in the fitted space, sorted by X; returns the count of distinct X.
+    // Points m_fitX, m_fitY at the kept points in the fitted space, sorted by X, and sets their x range (x units);
+    // returns the count of distinct X.
     int toFittedSpace(bool logX, bool logY);
     // The fit of this fitter's type.
     void runFit(const TFitInput& in, TFitOutput& out) const;
@@ -50,9 +51,13 @@ private:
     QString m_midpointName = QStringLiteral("IP");
     std::unique_ptr<TCurveFitResult> m_result;
     uint8_t m_state = fsNone;
-    // Working buffers.
+    // Working buffers: they only grow.
     std::vector<int> m_order;
     std::vector<double> m_x, m_y, m_X, m_Y, m_lnX, m_work;
+    int m_count = 0; // kept points
+    double m_xMin = kNaN, m_xMax = kNaN;
+    const double* m_fitX = nullptr; // in m_x or m_X
+    const double* m_fitY = nullptr;
 };
 
 // A name a 4-parameter table may hold besides the midpoint ("Bottom", "EC10" ...), case ignored.

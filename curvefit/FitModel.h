@@ -4,6 +4,8 @@
 
 #include "model/CurveFitInterface.h"
 
+#include <QVarLengthArray>
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -26,12 +28,15 @@ bool HonoursLogY(TFitType type);
 // Points and distinct x values a type needs.
 int MinimumPoints(TFitType type, bool forceThroughZero, int freePlateaus);
 
+// A model's table numbers: room for the longest list (segmental, 8) in place, so a fit allocates none.
+using TParamValues = QVarLengthArray<double, 8>;
+
 struct TFitModel {
     TFitType type = ftUndef;
     bool valid = false;
     bool xLog = false, yLog = false; // the axes reported (the 4-parameter fit echoes the x flag)
     double dataXMin = kNaN, dataXMax = kNaN; // x units
-    std::vector<double> params; // table order, without the ECx entries
+    TParamValues params; // table order, without the ECx entries
     std::vector<double> knotX, knotY; // fitted space, point to point and spline
     double xSwitch = kNaN; // segmental change-over point, fitted space
 

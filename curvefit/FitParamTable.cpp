@@ -8,9 +8,10 @@ bool TFitParamTable::AddParameter(const QString& name, double value, int index)
 {
     if (IndexOf(name) >= 0)
         return false;
-    if (index < 0 || index > int(m_entries.size()))
-        index = int(m_entries.size());
-    m_entries.insert(m_entries.begin() + index, Entry {name, value});
+    if (index < 0 || index >= int(m_entries.size()))
+        m_entries.append(Entry {name, value});
+    else
+        m_entries.insert(m_entries.begin() + index, Entry {name, value});
     return true;
 }
 
@@ -22,7 +23,7 @@ void TFitParamTable::RemoveAt(int index)
 int TFitParamTable::IndexOf(const QString& name) const
 {
     // Case folding keeps the length of a name, so only names of equal length need comparing.
-    for (size_t i = 0; i < m_entries.size(); ++i)
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].name.size() == name.size() && m_entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
@@ -30,12 +31,12 @@ int TFitParamTable::IndexOf(const QString& name) const
 
 QString TFitParamTable::GetName(int index) const
 {
-    return index >= 0 && index < GetCount() ? m_entries[size_t(index)].name : QString();
+    return index >= 0 && index < GetCount() ? m_entries[index].name : QString();
 }
 
 double TFitParamTable::GetValue(int index) const
 {
-    return index >= 0 && index < GetCount() ? m_entries[size_t(index)].value : std::numeric_limits<double>::quiet_NaN();
+    return index >= 0 && index < GetCount() ? m_entries[index].value : std::numeric_limits<double>::quiet_NaN();
 }
 
 double TFitParamTable::GetValueByName(const QString& name) const
@@ -51,7 +52,7 @@ bool TFitParamTable::Rename(const QString& oldName, const QString& newName)
     const int clash = IndexOf(newName);
     if (clash >= 0 && clash != i)
         return false;
-    m_entries[size_t(i)].name = newName;
+    m_entries[i].name = newName;
     return true;
 }
 

@@ -4,7 +4,7 @@
 
 #include "model/CurveFitInterface.h"
 
-#include <vector>
+#include <QVarLengthArray>
 
 namespace kivo::cf {
 
@@ -18,9 +18,9 @@ public:
     // False when the name is present already (case ignored). Appends at -1 or an index beyond the end.
     bool AddParameter(const QString& name, double value, int index = -1);
     void RemoveAt(int index);
-    void Reserve(int count) { m_entries.reserve(size_t(count)); }
-    void SetNameAt(int index, const QString& name) { m_entries[size_t(index)].name = name; }
-    void SetValueAt(int index, double value) { m_entries[size_t(index)].value = value; }
+    void Reserve(int count) { m_entries.reserve(count); }
+    void SetNameAt(int index, const QString& name) { m_entries[index].name = name; }
+    void SetValueAt(int index, double value) { m_entries[index].value = value; }
     int IndexOf(const QString& name) const;
     void SetOwner(TCurveFitResult* owner) { m_owner = owner; }
 
@@ -40,7 +40,8 @@ private:
         QString name;
         double value;
     };
-    std::vector<Entry> m_entries;
+    // In place up to a 4-parameter table with seven ECx entries, so a fit allocates none.
+    QVarLengthArray<Entry, 12> m_entries;
     TFitType m_fitType;
     TCurveFitResult* m_owner;
     bool m_display = false;

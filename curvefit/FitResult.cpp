@@ -3,13 +3,82 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(block, size) ((void)(block), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(block, size) ((void)(block), (void)(size))
+#endif
 
 namespace kivo::cf {
 
-std::vector<int> NormalisedPercents(const std::vector<int>& requested)
+namespace {
+
+// The blocks of dropped results a thread keeps for its next results. Trivially destructible, so that a result
+// dropped while the thread ends (after the release below) still finds it; it then frees its block at once.
+struct TResultBlocks {
+    static constexpr int kKept = 8;
+    void* blocks[kKept];
+    int count;
+    bool closed;
+};
+thread_local TResultBlocks t_resultBlocks {};
+
+// Frees a thread's kept blocks when it ends; made in a thread by its first use.
+struct TResultBlocksRelease {
+    bool armed = false;
+    TResultBlocksRelease() = default;
+    TResultBlocksRelease(const TResultBlocksRelease&) = delete;
+    TResultBlocksRelease& operator=(const TResultBlocksRelease&) = delete;
+    ~TResultBlocksRelease()
+    {
+        TResultBlocks& kept = t_resultBlocks;
+        kept.closed = true;
+        while (kept.count > 0) {
+            void* block = kept.blocks[--kept.count];
+            ASAN_UNPOISON_MEMORY_REGION(block, sizeof(TFitResult));
+            ::operator delete(block);
+        }
+    }
+};
+thread_local TResultBlocksRelease t_resultBlocksRelease;
+
+} // namespace
+
+void* TFitResult::operator new(std::size_t size)
 {
-    std::vector<int> out;
-    out.reserve(requested.size() + 1);
+    TResultBlocks& kept = t_resultBlocks;
+    if (size != sizeof(TFitResult) || kept.count == 0)
+        return ::operator new(size);
+    void* block = kept.blocks[--kept.count];
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+    return block;
+}
+
+void TFitResult::operator delete(void* block, std::size_t size) noexcept
+{
+    TResultBlocks& kept = t_resultBlocks;
+    if (size != sizeof(TFitResult) || kept.closed || kept.count == TResultBlocks::kKept) {
+        ::operator delete(block);
+        return;
+    }
+    // The first block kept sets up its release at the thread's end.
+    if (kept.count == 0)
+        t_resultBlocksRelease.armed = true;
+    kept.blocks[kept.count++] = block;
+    // A result used after it was dropped is still caught under the address sanitizer.
+    ASAN_POISON_MEMORY_REGION(block, size);
+}
+
+TPercentList NormalisedPercents(const std::vector<int>& requested)
+{
+    TPercentList out;
+    out.reserve(qsizetype(requested.size()) + 1);
     for (int p : requested)
         if (p >= 1 && p <= 99)
             out.push_back(p);
@@ -19,7 +88,7 @@ std::vector<int> NormalisedPercents(const std::vector<int>& requested)
     return out;
 }
 
-TFitResult::TFitResult(TFitModel model, const QString& midpointName, std::vector<int> percents, int ecNameIndex,
+TFitResult::TFitResult(TFitModel model, const QString& midpointName, TPercentList percents, int ecNameIndex,
     const FitDiagnostics& diagnostics, const std::vector<QString>* names)
     : m_model(std::move(model))
     , m_midpointName(midpointName)
@@ -29,7 +98,7 @@ TFitResult::TFitResult(TFitModel model, const QString& midpointName, std::vector
     , m_table(m_model.type, this)
 {
     const int count = ParamCount(m_model.type);
-    m_model.params.resize(size_t(count), kNaN);
+    m_model.params.resize(count, kNaN);
     if (!m_model.valid) {
         std::fill(m_model.params.begin(), m_model.params.end(), kNaN);
         m_model.knotX.clear();
@@ -41,12 +110,12 @@ TFitResult::TFitResult(TFitModel model, const QString& midpointName, std::vector
     m_table.Reserve(count + (hasECEntries() ? int(m_percents.size()) : 0));
     const bool renamed = names && int(names->size()) == count;
     for (int i = 0; i < count; ++i)
-        if (!m_table.AddParameter(renamed ? (*names)[size_t(i)] : ownNames[size_t(i)], m_model.params[size_t(i)]))
-            m_table.AddParameter(ownNames[size_t(i)], m_model.params[size_t(i)]);
+        if (!m_table.AddParameter(renamed ? (*names)[size_t(i)] : ownNames[size_t(i)], m_model.params[i]))
+            m_table.AddParameter(ownNames[size_t(i)], m_model.params[i]);
     if (hasECEntries()) {
         // Keeps the percents whose entry was added, in place.
-        size_t kept = 0;
-        for (size_t k = 0; k < m_percents.size(); ++k)
+        qsizetype kept = 0;
+        for (qsizetype k = 0; k < m_percents.size(); ++k)
             if (m_table.AddParameter(ecName(m_percents[k]), ECValue(m_percents[k])))
                 m_percents[kept++] = m_percents[k];
         m_percents.resize(kept);
@@ -77,7 +146,9 @@ double TFitResult::ECValue(int percent) const
     if (m_model.type != ftDoseResp || !m_model.valid || percent < 1 || percent > 99)
         return kNaN;
     const double ip = m_model.params[2], slope = m_model.params[1];
-    const double x = ip * std::pow(double(percent) / double(100 - percent), 1.0 / std::fabs(slope));
+    // pow(1, y) is 1 for every y: EC50 is IP.
+    const double x
+        = percent == 50 ? ip : ip * std::pow(double(percent) / double(100 - percent), 1.0 / std::fabs(slope));
     if (!(x >= m_model.lo - m_model.tol && x <= m_model.hi + m_model.tol))
         return kNaN;
     return x;
@@ -89,7 +160,7 @@ void TFitResult::SetECNameIndex(int index)
     if (!hasECEntries())
         return;
     const int first = ParamCount(m_model.type);
-    for (size_t k = 0; k < m_percents.size(); ++k)
+    for (qsizetype k = 0; k < m_percents.size(); ++k)
         m_table.SetNameAt(first + int(k), ecName(m_percents[k]));
 }
 
@@ -114,11 +185,11 @@ bool TFitResult::RemoveECValue(const QString& name)
     const int i = m_table.IndexOf(name);
     if (i < first)
         return false;
-    const size_t k = size_t(i - first);
+    const qsizetype k = i - first;
     if (m_percents[k] == 50)
         return false;
     m_table.RemoveAt(i);
-    m_percents.erase(m_percents.begin() + std::ptrdiff_t(k));
+    m_percents.erase(m_percents.begin() + k);
     return true;
 }
 

@@ -5,19 +5,30 @@
 #include "curvefit/FitModel.h"
 #include "curvefit/FitParamTable.h"
 
+#include <QVarLengthArray>
+
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace kivo::cf {
 
+// The ECx percents of a result, ascending: a few in place, so a fit allocates none.
+using TPercentList = QVarLengthArray<int, 8>;
+
 class TFitResult : public TCurveFitResult {
 public:
     // An invalid model gets NaN values and no ECx entries. names, when given, replace the parameter names
     // (a reloaded table keeps its renames).
-    TFitResult(TFitModel model, const QString& midpointName, std::vector<int> percents, int ecNameIndex,
+    TFitResult(TFitModel model, const QString& midpointName, TPercentList percents, int ecNameIndex,
         const FitDiagnostics& diagnostics, const std::vector<QString>* names = nullptr);
     TFitResult(const TFitResult&) = delete;
     TFitResult& operator=(const TFitResult&) = delete;
+
+    // A fit hands out a new result and its caller mostly drops the one before: the blocks of dropped results are
+    // kept for the next ones, so a loop of fits allocates none.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     bool IsValid() const override { return m_model.valid; }
     bool IsXLog() const override { return m_model.xLog; }
@@ -35,7 +46,7 @@ public:
 
     const TFitModel& Model() const { return m_model; }
     const QString& MidpointName() const { return m_midpointName; }
-    const std::vector<int>& Percents() const { return m_percents; }
+    const TPercentList& Percents() const { return m_percents; }
     int ECNameIndex() const { return m_ecNameIndex; }
     const TFitParamTable& Table() const { return m_table; }
 
@@ -48,13 +59,13 @@ private:
 
     TFitModel m_model;
     QString m_midpointName;
-    std::vector<int> m_percents; // ascending, 1..99, with 50 for a 4-parameter fit
+    TPercentList m_percents; // ascending, 1..99, with 50 for a 4-parameter fit
     int m_ecNameIndex;
     FitDiagnostics m_diagnostics;
     TFitParamTable m_table;
 };
 
 // The percents a 4-parameter result reports: the requested ones from 1 to 99, plus 50, ascending.
-std::vector<int> NormalisedPercents(const std::vector<int>& requested);
+TPercentList NormalisedPercents(const std::vector<int>& requested);
 
 } // namespace kivo::cf

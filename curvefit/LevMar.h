@@ -9,9 +9,10 @@
 // squares problems" (DTU, 2004), algorithm 3.16. The degeneracy test takes the condition of the Jacobian,
 // columns scaled by the parameters' natural sizes, from the singular values of its Givens-reduced triangle.
 //
-// Two sets of steps share the loop. The reference steps are the solver's original ones: the damped system by a
-// pivoting LDLt, every step judged by the sums of squares. The fast steps solve it by an LDLt without pivoting and
-// stop as soon as the optimum is reached to the digits the sum of squares has, which saves the last passes.
+// Two sets of steps share the loop. The reference steps are the solver's original ones: the rows summed one point
+// at a time, the damped system by a pivoting LDLt, every step judged by the sums of squares. The fast steps sum
+// the rows of two points at a time, solve the system by eliminating 2x2 blocks without pivoting, and stop as soon as
+// the optimum is reached to the digits the sum of squares has, which saves the last passes.
 //
 // Stop rules (tolerances below; A = JtJ, g = Jtr, D the running maximum of diag(A), lambda the damping, delta the
 // step, pred = delta.(lambda D delta - g) its predicted decrease, SSE the sum of squares at the current point):
@@ -24,8 +25,8 @@
 //   underflow, or a scaled condition above kLmConditionLimit (19).
 //   Fast steps only, converged: a nearly undamped step (lambda <= kLmLambdaStart) with pred <= kLmDecreaseTol SSE.
 //     Near the optimum the sum is known only to its rounding, so comparing sums could only reject such a step on
-//     rounding noise and raise the damping until the step vanishes. The step is taken where its sum is not above
-//     the current one, and the run ends either way.
+//     rounding noise and raise the damping until the step vanishes. The step is taken where its sum (a pass for
+//     the sum alone) is not above the current one, and the run ends either way.
 //   The fast steps' condition is the Frobenius one of the summed A, an upper bound of the 2-norm condition that the
 //   reference steps take from the Givens-reduced Jacobian.
 //
@@ -51,22 +52,33 @@
 //                                              // degeneracy tests
 //   };
 //
-// A model whose points each need a library call (exp, pow) may split Point in two instead:
+// A model may instead give its rows for a number type V that is double or Lanes (curvefit/Lanes.h), two points at
+// once:
 //
-//       double Term(int i, const Vec<N>& p) const;  // the call
-//       void Row(int i, const Vec<N>& p, double term, double& r, Vec<N>& grad) const;  // the rest
+//       template <class V> void Rows(int i, const Vec<N>& p, V term, V& r, V (&grad)[N]) const;
 //
-// The solver then computes the terms of a block of points before their rows, so that the sums it keeps in
-// registers never have to be saved around a call.
+// The fast steps then sum the rows of two points per instruction. Where each point needs a costly function (exp),
+// the model gives it apart, and Rows gets its value as term: from the library for one point (the reference steps),
+// and for the fast steps of a block of points at once:
+//
+//       double Term(int i, const Vec<N>& p) const;
+//       void Terms(int first, int count, const Vec<N>& p, double* term) const;
+//
+// The solver computes the terms of a block of points before their rows, so that the rows find the sums they
+// update in registers.
+
+#include "curvefit/Lanes.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/SVD>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace kivo::cf {
@@ -133,30 +145,54 @@ constexpr int LevMarClearIterations(int maxIterations)
 namespace detail {
 
 template <class Model>
-concept SplitModel = requires(const Model& m, const Vec<Model::N>& p, double& r, Vec<Model::N>& grad)
+concept LaneModel = requires(const Model& m, const Vec<Model::N>& p, Lanes& r, Lanes (&grad)[Model::N])
+{
+    m.Rows(0, p, Lanes {}, r, grad);
+};
+
+template <class Model>
+concept TermModel = requires(const Model& m, const Vec<Model::N>& p)
 {
     {
         m.Term(0, p)
-        } -> std::convertible_to<double>;
-    m.Row(0, p, 0.0, r, grad);
+        } -> std::same_as<double>;
+    m.Terms(0, 1, p, static_cast<double*>(nullptr));
 };
 
-// Calls visit(r, grad) for every point in order. A split model's terms are computed a block at a time before the
-// block's rows, so that what visit keeps in registers is never saved around a library call.
+inline constexpr int kTermBlock = 16;
+
+// The terms of the points first ... first + count - 1 of a lane model (zeros for a model without terms), one at a
+// time, or all at once.
+template <bool AllAtOnce, class Model>
+void termsOf(const Model& m, const Vec<Model::N>& p, int first, int count, double* term)
+{
+    if constexpr (!TermModel<Model>) {
+        std::fill(term, term + count, 0.0);
+    } else if constexpr (AllAtOnce) {
+        m.Terms(first, count, p, term);
+    } else {
+        for (int k = 0; k < count; ++k)
+            term[k] = m.Term(first + k, p);
+    }
+}
+
+// Calls visit(r, grad) for every point in order, one point at a time.
 template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Model::N>& p, Visit visit)
 {
-    constexpr int N = Model::N, kBlock = 16;
+    constexpr int N = Model::N;
     const int n = m.Count();
     Vec<N> grad;
     double r;
-    for (int first = 0; first < n; first += kBlock) {
-        const int count = std::min(kBlock, n - first);
-        if constexpr (SplitModel<Model>) {
-            double term[kBlock];
-            for (int k = 0; k < count; ++k)
-                term[k] = m.Term(first + k, p);
+    for (int first = 0; first < n; first += kTermBlock) {
+        const int count = std::min(kTermBlock, n - first);
+        if constexpr (LaneModel<Model>) {
+            double term[kTermBlock];
+            termsOf<false>(m, p, first, count, term);
             for (int k = 0; k < count; ++k) {
-                m.Row(first + k, p, term[k], r, grad);
+                double g[N];
+                m.Rows(first + k, p, term[k], r, g);
+                for (int j = 0; j < N; ++j)
+                    grad[j] = g[j];
                 visit(r, grad);
             }
         } else {
@@ -168,45 +204,152 @@ template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Mo
     }
 }
 
-// One pass over the points: A = JtJ, g = Jtr and the sum of squares. Each sum runs over the points in order, so
-// results are reproducible.
-template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, Mat<N>& A, Vec<N>& g, double& sse)
+// Adds one row (or two, in lanes) to the sums of JtJ (lower triangle by rank-1 updates), Jtr and the squares;
+// only to the squares without the Jacobian, which the compiler then never computes. First sets the sums instead.
+template <int N, bool Jacobian = true, bool First = false, class V, class Row>
+[[gnu::always_inline]] inline void addRow(V r, const Row& J, V* a, V* gs, V& s)
+{
+    // The first row sets the sums.
+    auto add = [](V& sum, V term) {
+        if constexpr (First)
+            sum = term;
+        else
+            sum += term;
+    };
+    add(s, r * r);
+    if constexpr (!Jacobian)
+        return;
+    int t = 0;
+#pragma GCC unroll 4
+    for (int c = 0; c < N; ++c)
+#pragma GCC unroll 4
+        for (int k = c; k < N; ++k)
+            add(a[t++], J[k] * J[c]);
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k)
+        add(gs[k], J[k] * r);
+}
+
+// One pass of a lane model's rows into the sums: two points at a time, each lane summing its own points in order;
+// the lanes are then added, and an odd last point after them, so results are reproducible.
+template <class Model, int N, bool Jacobian = true>
+void sumLanes(const Model& m, const Vec<N>& p, double* a, double* gs, double& s)
+{
+    constexpr int kTriangle = N * (N + 1) / 2;
+    const int n = m.Count();
+    if (n < 2) {
+        forEachRow(m, p, [&](double r, const Vec<N>& J) { addRow<N, Jacobian>(r, J, a, gs, s); });
+        return;
+    }
+    // The sums start from the first pair's terms rather than from zeros, which would take a string store.
+    Lanes la[kTriangle], lg[N], ls;
+    alignas(16) double term[kTermBlock];
+    auto rowsAt = [&](int i, int k, Lanes& r, Lanes(&J)[N]) {
+        m.Rows(i, p, TermModel<Model> ? LoadLanes<Lanes>(term + k) : Lanes {}, r, J);
+    };
+    for (int first = 0; first < n; first += kTermBlock) {
+        const int count = std::min(kTermBlock, n - first);
+        if constexpr (TermModel<Model>)
+            termsOf<true>(m, p, first, count, term);
+        int k = 0;
+        if (first == 0) {
+            Lanes r, J[N];
+            rowsAt(0, 0, r, J);
+            addRow<N, Jacobian, true>(r, J, la, lg, ls);
+            k = 2;
+        }
+        for (; k + 2 <= count; k += 2) {
+            Lanes r, J[N];
+            rowsAt(first + k, k, r, J);
+            addRow<N, Jacobian>(r, J, la, lg, ls);
+        }
+        if (k < count) { // only in the last block
+            double r, J[N];
+            m.Rows(first + k, p, TermModel<Model> ? term[k] : 0.0, r, J);
+            addRow<N, Jacobian>(r, J, a, gs, s);
+        }
+    }
+    s = (ls[0] + ls[1]) + s;
+    if constexpr (!Jacobian)
+        return;
+    for (int t = 0; t < kTriangle; ++t)
+        a[t] = (la[t][0] + la[t][1]) + a[t];
+    for (int k = 0; k < N; ++k)
+        gs[k] = (lg[k][0] + lg[k][1]) + gs[k];
+}
+
+// to[0 ... N - 1] = from[0 ... N - 1], two at a time: a vector load of values stored one by one stalls until the
+// stores are done, one of values stored in pairs does not.
+template <int N> [[gnu::always_inline]] inline void storeInPairs(const double* from, double* to)
+{
+#pragma GCC unroll 4
+    for (int j = 0; j + 1 < N; j += 2) {
+        const Lanes pair = {from[j], from[j + 1]};
+        std::memcpy(to + j, &pair, sizeof pair);
+    }
+    if constexpr (N % 2 == 1)
+        to[N - 1] = from[N - 1];
+}
+
+// Squares of residuals that underflow leave nothing to compare: such data lie outside what the solver can judge
+// (its callers scale their data to about 1). Only a sum below the smallest normal number needs the residuals looked
+// at again.
+template <class Model> bool squaresUnderflow(const Model& m, const Vec<Model::N>& p, double sse)
+{
+    if (sse >= std::numeric_limits<double>::min() || !std::isfinite(sse))
+        return false;
+    bool residual = false;
+    forEachRow(m, p, [&](double r, const Vec<Model::N>&) { residual = residual || r != 0; });
+    return residual;
+}
+
+// One pass over the points for the sum of squares alone; false where it is not finite or underflows.
+template <class Model> bool sumOfSquares(const Model& m, const Vec<Model::N>& p, double& sse)
+{
+    constexpr int N = Model::N;
+    double s = 0;
+    if constexpr (LaneModel<Model>)
+        sumLanes<Model, N, false>(m, p, nullptr, nullptr, s);
+    else
+        forEachRow(m, p, [&](double r, const Vec<N>&) { s += r * r; });
+    sse = s;
+    return std::fabs(s) <= std::numeric_limits<double>::max() && !squaresUnderflow(m, p, s);
+}
+
+// One pass over the points: A = JtJ, g = Jtr and the sum of squares, each sum in a fixed order. With InLanes, a
+// lane model's rows two at a time (the fast steps); otherwise one at a time, in the order and with the terms the
+// reference steps have always taken.
+template <bool InLanes, class Model, int N>
+bool accumulate(const Model& m, const Vec<N>& p, Mat<N>& A, Vec<N>& g, double& sse)
 {
     constexpr int kTriangle = N * (N + 1) / 2;
     double a[kTriangle] = {}, gs[N] = {}, s = 0;
-    bool residual = false;
-    forEachRow(m, p, [&](double r, const Vec<N>& J) {
-        residual = residual || r != 0;
-        // Lower triangle by rank-1 updates.
-        int t = 0;
-#pragma GCC unroll 4
-        for (int c = 0; c < N; ++c)
-#pragma GCC unroll 4
-            for (int k = c; k < N; ++k)
-                a[t++] += J[k] * J[c];
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k)
-            gs[k] += J[k] * r;
-        s += r * r;
-    });
+    if constexpr (InLanes && LaneModel<Model>)
+        sumLanes<Model, N>(m, p, a, gs, s);
+    else
+        forEachRow(m, p, [&](double r, const Vec<N>& J) { addRow<N>(r, J, a, gs, s); });
     // Each sum checked on its own: no chain of dependent operations.
     constexpr double kLargest = std::numeric_limits<double>::max();
     bool finite = std::fabs(s) <= kLargest;
+    double full[N][N]; // full[c][k] = A(k, c)
     int t = 0;
+#pragma GCC unroll 4
     for (int c = 0; c < N; ++c) {
+#pragma GCC unroll 4
         for (int k = c; k < N; ++k) {
             finite &= std::fabs(a[t]) <= kLargest;
-            A(k, c) = A(c, k) = a[t++];
+            full[c][k] = full[k][c] = a[t++];
         }
         finite &= std::fabs(gs[c]) <= kLargest;
-        g[c] = gs[c];
     }
+    // Stored in pairs: the solver reads A and g as whole vectors, which stores of single elements would stall.
+#pragma GCC unroll 4
+    for (int c = 0; c < N; ++c)
+        storeInPairs<N>(full[c], A.data() + c * N);
+    storeInPairs<N>(gs, g.data());
     sse = s;
-    // Squares that overflow, or residuals whose squares underflow, leave nothing to compare: such data lie
-    // outside what the solver can judge (its callers scale their data to about 1).
-    if (residual && !(sse >= std::numeric_limits<double>::min()))
-        return false;
-    return finite;
+    // Squares that overflow leave nothing to compare, nor do those that underflow.
+    return finite && !squaresUnderflow(m, p, s);
 }
 
 // Factorises the symmetric positive definite M = L D Lt without pivoting and without square roots: L unit lower
@@ -237,33 +380,131 @@ template <int N> bool ldlFactor(const Mat<N>& M, double (&L)[N][N], double (&inv
     return true;
 }
 
-// Solves M x = b for the damped normal equations of the fast steps; false where M cannot be factorised without
-// pivoting or the solution is not finite.
-template <int N> bool ldlSolve(const Mat<N>& M, const Vec<N>& b, Vec<N>& x)
+// Whether a pivot of a symmetric positive definite elimination is usable: positive and finite.
+inline bool usablePivot(double d)
 {
-    double L[N][N], inv[N];
-    if (!ldlFactor<N>(M, L, inv))
+    return d > 0 && d < HUGE_VAL;
+}
+
+// The power of two that brings the positive normal number d to [1, 4) when applied twice: 2^-floor(e/2) for
+// d = m 2^e. Multiplying by it is exact. 0 for anything else.
+inline double halfUnitScale(double d)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const int biased = int(bits >> 52);
+    if (biased == 0 || biased >= 0x7ff) // zero, subnormal, negative, infinite or NaN
+        return 0;
+    const int e = biased - 1023;
+    const int half = e >= 0 ? e / 2 : -((1 - e) / 2);
+    return std::bit_cast<double>(uint64_t(1023 - half) << 52);
+}
+
+// Whether |d| lies in [2^-100, 2^100] (or, with zero allowed, is 0).
+inline bool moderate(double d, bool zeroAllowed)
+{
+    const int biased = int((std::bit_cast<uint64_t>(d) >> 52) & 0x7ff);
+    return (biased >= 1023 - 100 && biased <= 1023 + 100) || (zeroAllowed && d == 0);
+}
+
+// Solves the symmetric positive definite m y = b by eliminating 2x2 blocks, m = [P Q; Qt R], all by adjugates:
+// with W = adj(P) Q, the Schur complement S = R - Qt P^-1 Q is T/det P for T = det(P) R - Qt W, so
+//   y2 = S^-1 (b2 - Qt P^-1 b1) = adj(T) (det(P) b2 - Qt adj(P) b1) / det T,   y1 = (adj(P) b1 - W y2) / det P.
+// The same elimination as an LDLt without pivoting, with two divisions that do not wait for each other, so its
+// chain of dependent operations is about a third as long. The products reach the sixth power of the entries.
+// False where a pivot is not positive (m singular to working precision).
+template <int N>
+[[gnu::always_inline]] inline bool eliminateBlocks(const double (&m)[N][N], const double (&b)[N], double (&y)[N])
+{
+    const double p00 = m[0][0], p01 = m[1][0], p11 = m[1][1];
+    const double detP = p00 * p11 - p01 * p01;
+    if (!usablePivot(p00) || !usablePivot(detP))
         return false;
-#pragma GCC unroll 4
-    for (int i = 0; i < N; ++i) {
-        double v = b[i];
-#pragma GCC unroll 4
-        for (int k = 0; k < i; ++k)
-            v -= L[i][k] * x[k];
-        x[i] = v;
+    const double invP = 1 / detP;
+    const double v0 = p11 * b[0] - p01 * b[1], v1 = p00 * b[1] - p01 * b[0]; // adj(P) b1
+    if constexpr (N == 2) {
+        y[0] = v0 * invP;
+        y[1] = v1 * invP;
+    } else if constexpr (N == 3) {
+        const double q0 = m[2][0], q1 = m[2][1];
+        const double w0 = p11 * q0 - p01 * q1, w1 = p00 * q1 - p01 * q0;
+        const double t = detP * m[2][2] - (q0 * w0 + q1 * w1);
+        if (!usablePivot(t))
+            return false;
+        y[2] = (detP * b[2] - (q0 * v0 + q1 * v1)) / t;
+        y[0] = (v0 - w0 * y[2]) * invP;
+        y[1] = (v1 - w1 * y[2]) * invP;
+    } else {
+        const double q00 = m[2][0], q10 = m[2][1], q01 = m[3][0], q11 = m[3][1];
+        const double w00 = p11 * q00 - p01 * q10, w10 = p00 * q10 - p01 * q00;
+        const double w01 = p11 * q01 - p01 * q11, w11 = p00 * q11 - p01 * q01;
+        const double t00 = detP * m[2][2] - (q00 * w00 + q10 * w10);
+        const double t01 = detP * m[3][2] - (q00 * w01 + q10 * w11);
+        const double t11 = detP * m[3][3] - (q01 * w01 + q11 * w11);
+        const double detT = t00 * t11 - t01 * t01;
+        if (!usablePivot(t00) || !usablePivot(detT))
+            return false;
+        const double invT = 1 / detT;
+        const double z0 = detP * b[2] - (q00 * v0 + q10 * v1), z1 = detP * b[3] - (q01 * v0 + q11 * v1);
+        y[2] = (t11 * z0 - t01 * z1) * invT;
+        y[3] = (t00 * z1 - t01 * z0) * invT;
+        y[0] = (v0 - (w00 * y[2] + w01 * y[3])) * invP;
+        y[1] = (v1 - (w10 * y[2] + w11 * y[3])) * invP;
     }
+    return true;
+}
+
+// Solves (A + diag(damping)) x = -g, the damped normal equations of the fast steps, by eliminateBlocks. Where the
+// diagonal or b lie outside [2^-100, 2^100], M is first scaled symmetrically by powers of two to a diagonal in [1, 4),
+// so that the products of the elimination stay far from overflow and underflow whatever the scale of the columns.
+// Scaling by powers of two is exact and the elimination scales with it, so both ways give the same bits wherever
+// neither leaves the range of double. False where a pivot is not positive or x is not finite.
+template <int N> bool blockSolve(const Mat<N>& A, const double (&damping)[N], const Vec<N>& g, Vec<N>& x)
+{
+    static_assert(N >= 2 && N <= 4);
+    // Element by element throughout: whole-vector loads of values just stored one by one stall.
+    double m[N][N], b[N], y[N];
+    bool inRange = true;
 #pragma GCC unroll 4
-    for (int i = 0; i < N; ++i)
-        x[i] *= inv[i];
+    for (int j = 0; j < N; ++j) {
 #pragma GCC unroll 4
-    for (int i = N - 1; i >= 0; --i) {
-        double v = x[i];
-#pragma GCC unroll 4
-        for (int k = i + 1; k < N; ++k)
-            v -= L[k][i] * x[k];
-        x[i] = v;
+        for (int i = j + 1; i < N; ++i)
+            m[i][j] = A(i, j);
+        m[j][j] = A(j, j) + damping[j];
+        b[j] = -g[j];
+        inRange &= moderate(m[j][j], false) & moderate(b[j], true);
     }
-    return x.allFinite();
+    if (inRange) {
+        if (!eliminateBlocks<N>(m, b, y))
+            return false;
+    } else {
+        double sc[N];
+        bool scalable = true;
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) {
+            sc[j] = halfUnitScale(m[j][j]);
+            scalable &= sc[j] != 0;
+        }
+        if (!scalable)
+            return false;
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) {
+#pragma GCC unroll 4
+            for (int i = j; i < N; ++i)
+                m[i][j] *= sc[i] * sc[j];
+            b[j] *= sc[j];
+        }
+        if (!eliminateBlocks<N>(m, b, y))
+            return false;
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j)
+            y[j] *= sc[j];
+    }
+    bool finite = true;
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j)
+        finite &= std::fabs(y[j]) <= std::numeric_limits<double>::max();
+    storeInPairs<N>(y, x.data());
+    return finite;
 }
 
 // The condition of J S in the Frobenius norm, sqrt(trace(B) trace(B^-1)) for B = S JtJ S, from the summed JtJ:
@@ -368,16 +609,19 @@ template <bool Fast, int N>
 bool dampedStep(const Mat<N>& A, const Vec<N>& g, double lambda, Vec<N>& D, Vec<N>& Dsafe, Vec<N>& delta)
 {
     // Element by element: whole-vector copies of these small vectors stall on stores not yet done.
-    Mat<N> M = A;
+    double damping[N];
     for (int j = 0; j < N; ++j) {
         D[j] = std::max(D[j], A(j, j));
         // A column that is still zero: its row of the system is zero, any damping will do.
         Dsafe[j] = D[j] > 0 ? D[j] : 1;
-        M(j, j) += lambda * Dsafe[j];
+        damping[j] = lambda * Dsafe[j];
     }
     if constexpr (Fast) {
-        return ldlSolve<N>(M, -g, delta);
+        return blockSolve<N>(A, damping, g, delta);
     } else {
+        Mat<N> M = A;
+        for (int j = 0; j < N; ++j)
+            M(j, j) += damping[j];
         delta = M.ldlt().solve(-g);
         return delta.allFinite();
     }
@@ -421,7 +665,7 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
     Vec<N> g, gnew;
     double sse = 0, sseNew = 0;
     out.evaluations = 1;
-    if (!p.allFinite() || !accumulate(m, p, A, g, sse)) {
+    if (!p.allFinite() || !accumulate<Fast>(m, p, A, g, sse)) {
         out.status = lmDivergent;
         return out;
     }
@@ -457,11 +701,11 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
         if constexpr (Fast) {
             if (lambda <= kLmLambdaStart && predicted <= kLmDecreaseTol * sse) {
                 // A nearly undamped step that promises no more than the rounding of the sum: at the optimum. The
-                // step is taken where the sum confirms it, to the digits the sum has.
+                // step is taken where the sum confirms it, to the digits the sum has; the judgement that follows
+                // takes JtJ from the point before, which differs from the step's by far less than it could tell.
                 ++out.evaluations;
-                if (pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew) && sseNew <= sse) {
+                if (pNew.allFinite() && sumOfSquares(m, pNew, sseNew) && sseNew <= sse) {
                     p = pNew;
-                    A = Anew;
                     sse = sseNew;
                 }
                 out.stop = lmStopPredicted;
@@ -470,8 +714,13 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
             }
         }
         ++out.evaluations;
-        const bool finite = pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew);
-        const double rho = finite && predicted > 0 ? (sse - sseNew) / predicted : -1;
+        // The fast steps divide by the predicted decrease before the pass, off the pass's chain of dependent
+        // operations.
+        const double toRho = Fast && predicted > 0 ? 1 / predicted : 0;
+        const bool finite = pNew.allFinite() && accumulate<Fast>(m, pNew, Anew, gnew, sseNew);
+        double rho = -1;
+        if (finite && predicted > 0)
+            rho = Fast ? (sse - sseNew) * toRho : (sse - sseNew) / predicted;
         if (rho > 0) {
             const bool tinyDecrease = (sse - sseNew) <= kLmDecreaseTol * sse && predicted <= kLmDecreaseTol * sse;
             p = pNew;

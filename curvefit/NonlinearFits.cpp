@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kivo::cf {
 
@@ -13,6 +14,41 @@ struct LineFit {
     double slope = kNaN, intercept = kNaN;
     bool ok = false;
 };
+
+// The line from the centred sums of n points: means of u and v, suu and suv.
+LineFit lineOf(int n, double mu, double mv, double suu, double suv)
+{
+    LineFit l;
+    if (n < 2 || !(suu > 0))
+        return l;
+    l.slope = suv / suu;
+    l.intercept = mv - l.slope * mu;
+    l.ok = std::isfinite(l.slope) && std::isfinite(l.intercept);
+    return l;
+}
+
+// The least-squares lines v1 = slope*u + intercept and v2 = slope*u + intercept over all n points, in the passes
+// of one: each sum as lineThrough forms it.
+template <class V1, class V2> std::pair<LineFit, LineFit> twoLinesThrough(int n, const double* u, V1 v1, V2 v2)
+{
+    double mu = 0, m1 = 0, m2 = 0;
+    for (int i = 0; i < n; ++i) {
+        mu += u[i];
+        m1 += v1(i);
+        m2 += v2(i);
+    }
+    mu /= n;
+    m1 /= n;
+    m2 /= n;
+    double suu = 0, su1 = 0, su2 = 0;
+    for (int i = 0; i < n; ++i) {
+        const double du = u[i] - mu;
+        suu += du * du;
+        su1 += du * (v1(i) - m1);
+        su2 += du * (v2(i) - m2);
+    }
+    return {lineOf(n, mu, m1, suu, su1), lineOf(n, mu, m2, suu, su2)};
+}
 
 // Least-squares line v = slope*u + intercept over the points that pass the filter.
 template <class U, class V, class Keep> LineFit lineThrough(int n, U u, V v, Keep keep)
@@ -25,9 +61,8 @@ template <class U, class V, class Keep> LineFit lineThrough(int n, U u, V v, Kee
             mv += v(i);
             ++count;
         }
-    LineFit l;
     if (count < 2)
-        return l;
+        return LineFit {};
     mu /= count;
     mv /= count;
     double suu = 0, suv = 0;
@@ -36,12 +71,7 @@ template <class U, class V, class Keep> LineFit lineThrough(int n, U u, V v, Kee
             suu += (u(i) - mu) * (u(i) - mu);
             suv += (u(i) - mu) * (v(i) - mv);
         }
-    if (!(suu > 0))
-        return l;
-    l.slope = suv / suu;
-    l.intercept = mv - l.slope * mu;
-    l.ok = std::isfinite(l.slope) && std::isfinite(l.intercept);
-    return l;
+    return lineOf(count, mu, mv, suu, suv);
 }
 
 // The median of a sorted array.
@@ -50,20 +80,65 @@ double medianOf(const double* v, int n)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The power of two that brings the largest |v| into [1, 2): multiplying by it is exact, so the solver sees numbers
-// near 1 whatever the units of the data, and its result scales back without rounding. 1 for all zeros.
-double unitScale(const double* v, int n)
+// What the scaling needs of a set of values, from one pass: the largest |v|, the smallest and the largest v, and
+// whether any is subnormal, which is what is left of a number after an underflow: too few digits to fit anything
+// to.
+struct Extent {
+    double largest = 0, lo = kNaN, hi = kNaN;
+    bool underflow = false;
+};
+
+// The extents of two sets of n finite values, x and y, in one pass: two at a time and without branches. The results
+// do not depend on the order.
+void extentsOf(const double* x, const double* y, int n, Extent& ex, Extent& ey)
 {
-    double largest = 0;
-    for (int i = 0; i < n; ++i)
-        largest = std::max(largest, std::fabs(v[i]));
-    return largest > 0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
+    if (n == 0)
+        return;
+    constexpr double kSmallest = std::numeric_limits<double>::min();
+    struct Running {
+        Lanes largest = {0, 0}, lo, hi;
+        LaneMask underflow = {};
+        void Add(Lanes v)
+        {
+            const Lanes a = Abs(v);
+            largest = Max(a, largest);
+            lo = Min(v, lo);
+            hi = Max(v, hi);
+            underflow |= (a != 0) & (a < kSmallest);
+        }
+        void Into(Extent& e) const
+        {
+            e.largest = std::max(largest[0], largest[1]);
+            e.lo = std::min(lo[0], lo[1]);
+            e.hi = std::max(hi[0], hi[1]);
+            e.underflow = underflow[0] != 0 || underflow[1] != 0;
+        }
+    };
+    Running rx {{0, 0}, {x[0], x[0]}, {x[0], x[0]}}, ry {{0, 0}, {y[0], y[0]}, {y[0], y[0]}};
+    // An odd count: the last value twice.
+    for (int i = 0; i < n; i += 2) {
+        const int j = std::min(i + 1, n - 1);
+        rx.Add(Lanes {x[i], x[j]});
+        ry.Add(Lanes {y[i], y[j]});
+    }
+    rx.Into(ex);
+    ry.Into(ey);
 }
 
-// A subnormal value is what is left of a number after an underflow: too few digits to fit anything to.
-bool hasUnderflow(const double* v, int n)
+// The smallest of n >= 1 finite values, two at a time.
+double smallestOf(const double* v, int n)
 {
-    return std::any_of(v, v + n, [](double e) { return e != 0 && std::fabs(e) < std::numeric_limits<double>::min(); });
+    Lanes lo = {v[0], v[0]};
+    for (int i = 0; i < n; i += 2)
+        lo = Min(Lanes {v[i], v[std::min(i + 1, n - 1)]}, lo);
+    return std::min(lo[0], lo[1]);
+}
+
+// The power of two that brings the largest |v| into [1, 2): multiplying by it is exact, so the solver sees numbers
+// near 1 whatever the units of the data, and its result scales back without rounding. 1 for all zeros.
+double unitScale(const Extent& e)
+{
+    return e.largest > 0 ? std::ldexp(1.0, -std::ilogb(e.largest)) : 1.0;
 }
 
 // The unit scales of the data in the fitted space and the span of the scaled responses.
@@ -74,11 +149,12 @@ struct Scaling {
 // False when the data determine no curve: all responses equal, or values that lost their digits by underflow.
 bool scaleData(const TFitInput& in, Scaling& s)
 {
-    s.x = unitScale(in.X, in.n);
-    s.y = unitScale(in.Y, in.n);
-    const auto [lo, hi] = std::minmax_element(in.Y, in.Y + in.n);
-    s.ySpan = *hi * s.y - *lo * s.y; // by each end, so that it cannot overflow
-    return s.ySpan != 0 && !hasUnderflow(in.X, in.n) && !hasUnderflow(in.Y, in.n);
+    Extent x, y;
+    extentsOf(in.X, in.Y, in.n, x, y);
+    s.x = unitScale(x);
+    s.y = unitScale(y);
+    s.ySpan = y.hi * s.y - y.lo * s.y; // by each end, so that it cannot overflow
+    return s.ySpan != 0 && !x.underflow && !y.underflow;
 }
 
 // The solver's outcome for the log; yScale is the scale of the responses it worked on.
@@ -120,17 +196,24 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
             return p[iT];
         return fixedT;
     }
-    // exp(-|z|), z = S (ln x - theta): the one library call of a point.
+    // exp(-|z|), z = S (ln x - theta): the one costly function of a point, from the library ...
     double Term(int i, const Vec<N>& p) const { return std::exp(-std::fabs(p[iS] * (lnX[i] - p[iTheta]))); }
-    void Row(int i, const Vec<N>& p, double e, double& r, Vec<N>& g) const
+    // ... and for count points at once, four at a time.
+    void Terms(int first, int count, const Vec<N>& p, double* term) const
     {
-        const double b = B(p), t = T(p), s = p[iS], d = lnX[i] - p[iTheta];
-        const double z = s * d;
-        const double q = 1.0 / (1.0 + e);
-        const double sigma = z >= 0 ? q : e * q;
-        const double rest = z >= 0 ? e * q : q; // 1 - sigma
-        const double slope = (t - b) * e * q * q; // (T - B) sigma (1 - sigma)
-        r = b + (t - b) * sigma - Y[i] * yScale;
+        ExpOfScaledDistances(lnX + first, count, p[iS], p[iTheta], term);
+    }
+    template <class V> void Rows(int i, const Vec<N>& p, V e, V& r, V (&g)[N]) const
+    {
+        const double b = B(p), t = T(p), s = p[iS];
+        const V d = LoadLanes<V>(lnX + i) - p[iTheta];
+        const V z = s * d;
+        const V q = 1.0 / (1.0 + e);
+        const auto rising = z >= 0;
+        const V sigma = Select(rising, q, e * q);
+        const V rest = Select(rising, e * q, q); // 1 - sigma
+        const V slope = (t - b) * e * q * q; // (T - B) sigma (1 - sigma)
+        r = b + (t - b) * sigma - LoadLanes<V>(Y + i) * yScale;
         if constexpr (FreeB)
             g[0] = rest;
         g[iS] = slope * d;
@@ -205,12 +288,12 @@ struct Hyperbola {
     double xScale, yScale; // unit scales; parameters and span are in scaled units
     double ySpan;
     int Count() const { return n; }
-    void Point(int i, const Vec<2>& p, double& r, Vec<2>& g) const
+    template <class V> void Rows(int i, const Vec<2>& p, V, V& r, V (&g)[2]) const
     {
-        const double x = X[i] * xScale;
-        const double inv = 1.0 / (p[1] + x);
-        const double h = x * inv;
-        r = p[0] * h - Y[i] * yScale;
+        const V x = LoadLanes<V>(X + i) * xScale;
+        const V inv = 1.0 / (p[1] + x);
+        const V h = x * inv;
+        r = p[0] * h - LoadLanes<V>(Y + i) * yScale;
         g[0] = h;
         g[1] = -p[0] * h * inv;
     }
@@ -245,7 +328,7 @@ struct Exponential {
 // data, on which the solver works (x and y brought to about 1 by powers of two); false when they give no curve.
 bool beginTwoParameterFit(const TFitInput& in, TFitOutput& out, Scaling& scaling)
 {
-    out.model.params.assign(3, kNaN);
+    out.model.params = {kNaN, kNaN, kNaN};
     out.state = fsDegenerate;
     return scaleData(in, scaling);
 }
@@ -268,7 +351,7 @@ DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double y
 {
     // Plateaus just beyond the data, then the logit line of the scaled responses against ln x.
     const double sy = yScale;
-    const double yMin = *std::min_element(in.Y, in.Y + in.n) * sy;
+    const double yMin = smallestOf(in.Y, in.n) * sy;
     DoseResponseStart start;
     start.b = std::isnan(fixedB) ? yMin - 0.02 * ySpan : fixedB;
     start.t = std::isnan(fixedT) ? yMin + 1.02 * ySpan : fixedT;
@@ -277,10 +360,8 @@ DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double y
         const double w = std::clamp((in.Y[i] * sy - start.b) / (start.t - start.b), 0.01, 0.99);
         in.work[i] = std::log(w / (1 - w));
     }
-    const LineFit l = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.work[i]; }, [](int) { return true; });
-    const LineFit corr = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i] * sy; }, [](int) { return true; });
+    const auto [l, corr] = twoLinesThrough(
+        in.n, in.lnX, [&](int i) { return in.work[i]; }, [&](int i) { return in.Y[i] * sy; });
     start.sign = corr.ok && corr.slope < 0 ? -1 : 1;
     start.s = l.slope;
     start.theta = l.ok ? -l.intercept / l.slope : kNaN;
@@ -324,7 +405,7 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
     TFitModel& m = out.model;
     const bool logY = m.yLog;
     const bool freeB = std::isnan(in.bottom), freeT = std::isnan(in.top);
-    m.params.assign(5, kNaN);
+    m.params = {kNaN, kNaN, kNaN, kNaN, kNaN};
     out.state = fsDegenerate;
     if ((!freeB && std::isinf(in.bottom)) || (!freeT && std::isinf(in.top)))
         return;

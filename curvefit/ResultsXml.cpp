@@ -60,7 +60,7 @@ bool writeResult(pugi::xml_node group, const TCurveFitResult& any)
     for (int i = 0; i < ParamCount(m.type); ++i) {
         pugi::xml_node p = r.append_child("Param");
         setText(p, "Name", table.GetName(i));
-        setNumber(p, "Value", m.params[size_t(i)]);
+        setNumber(p, "Value", m.params[i]);
     }
     for (size_t i = 0; i < m.knotX.size(); ++i) {
         pugi::xml_node k = r.append_child("Knot");
@@ -143,7 +143,7 @@ bool readResult(pugi::xml_node r, std::unique_ptr<TCurveFitResult>& out)
         return false;
     if (m.type == ftDoseResp && (midpoint.isEmpty() || IsReservedDoseResponseName(midpoint)))
         return false;
-    std::vector<int> percents;
+    TPercentList percents;
     for (const QString& part : ecx.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         long long p = 0;
         if (!XmlToInt(part.toLatin1().constData(), p) || p < 1 || p > 99)
@@ -185,7 +185,7 @@ bool readResult(pugi::xml_node r, std::unique_ptr<TCurveFitResult>& out)
         if (int(m.params.size()) != ParamCount(m.type))
             return false;
         for (int i = 0; i < ParamCount(m.type); ++i)
-            if (IsModelParam(m.type, i) && !std::isfinite(m.params[size_t(i)]))
+            if (IsModelParam(m.type, i) && !std::isfinite(m.params[i]))
                 return false;
         if (!std::isfinite(m.dataXMin) || !std::isfinite(m.dataXMax) || m.dataXMin > m.dataXMax)
             return false;

@@ -665,6 +665,9 @@ int TExpImpManager::SignTestRun(const QString& path, int testRunNo, const QStrin
                 case 6:
                     code = 4;
                     break;
+                case 7: // the role sign missing: a refusal, no failure of the library
+                    code = 9;
+                    break;
                 case 8:
                     code = 5;
                     break;

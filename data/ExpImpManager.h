@@ -65,8 +65,8 @@ public:
     // when that user has full rights.
     virtual bool UserExists(const QString& name, bool& exists, bool& manage) = 0;
     // 0 signed, 1 cancelled or wrong password, 2 stored key malformed, 3 key mismatch or none, 4 tables or record
-    // missing, 5 hash recalculation failed, 6 refused or failed (LastError), 8 no signing routine. Everything but 0
-    // is a run that was not signed, 8 included.
+    // missing, 5 hash recalculation failed, 6 refused or failed (LastError), 8 no signing routine, 9 the user may
+    // not sign (LastError names the user). Everything but 0 is a run that was not signed, 8 included.
     virtual int SignTestRun(const QString& path, int testRunNo, const QString& meaning = QString()) = 0;
     // False when the signatures could not be verified (also without the routine); text "count:codes".
     virtual bool VerifyTestRunSignatures(const QString& path, int testRunNo, QString& text) = 0;
@@ -199,7 +199,7 @@ bool ExportDocumentToZip(const QString& entryName, const QByteArray& document, c
     const QString& defaultArcName);
 // Asks for an archive and reads its root entry entryName (any case; at most maxSize bytes) into memory; nothing is
 // written. False when the dialog was cancelled, when the archive holds no such entry (one error log line names the
-// archive, no box) and when it is damaged or the entry is refused (the reader's warning box).
+// archive, and the warning box says so) and when it is damaged or the entry is refused (the reader's warning box).
 bool ImportDocumentFromZip(const QString& entryName, qint64 maxSize, QByteArray& document, const QString& initialFolder,
     const QString& filterText, const QString& extension, const QString& fileTypeText, QObject* owner);
 // A save dialog that starts in folder with fileName and asks before replacing a file. True when a file was chosen:

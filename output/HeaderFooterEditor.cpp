@@ -1,6 +1,7 @@
 #include "output/HeaderFooterEditor.h"
 
 #include "core/XMLDocument.h"
+#include "core/boxes/UserMessages.h"
 #include "data/ExpImpManager.h"
 #include "output/KivoPrintGenerator.h"
 
@@ -464,24 +465,34 @@ QByteArray THeaderFooterEditor::ExchangeDocument() const
     return w.out;
 }
 
-bool THeaderFooterEditor::ReadExchangeDocument(const QByteArray& document)
+bool THeaderFooterEditor::ReadExchangeDocument(const QByteArray& document, QString* why)
 {
+    QString reason;
+    const auto refuse = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
     if (document.size() > MaxHeaderFooterXMLSize)
-        return false;
+        return refuse(QStringLiteral("The document is larger than %1 bytes.").arg(MaxHeaderFooterXMLSize));
     pugi::xml_document doc;
-    if (!ParseXml(doc, document))
-        return false;
+    if (!ParseXml(doc, document, &reason))
+        return refuse(QStringLiteral("The document is no well-formed XML: %1").arg(reason));
     const pugi::xml_node root = doc.child("HeaderAndFooterDefinition");
     std::unique_ptr<THeaderFooterTable> tables[2];
     for (bool footer : {false, true}) {
         const pugi::xml_node node = root.child(footer ? "Footer" : "Header");
         if (!node)
             continue;
-        tables[footer] = THeaderFooterTable::CreateFromXML(node.child("HeaderFooterTable"), OnGetText);
+        tables[footer] = THeaderFooterTable::CreateFromXML(node.child("HeaderFooterTable"), OnGetText, &reason);
         if (!tables[footer])
-            return false;
+            return refuse(reason.isEmpty() ? QStringLiteral("Its %1 can not be read.")
+                                                 .arg(footer ? QStringLiteral("footer") : QStringLiteral("header"))
+                                           : reason);
     }
     TakeTables(std::move(tables[0]), std::move(tables[1]));
+    if (why)
+        why->clear();
     return true;
 }
 
@@ -497,7 +508,12 @@ bool THeaderFooterEditor::Import(QObject* owner)
     if (!ImportDocumentFromZip(QString::fromLatin1(HeaderFooterEntryName), MaxHeaderFooterXMLSize, document, kFolder,
             kFilter, kExtension, kTitle, owner))
         return false;
-    return ReadExchangeDocument(document);
+    QString why;
+    if (ReadExchangeDocument(document, &why))
+        return true;
+    Warn(QStringLiteral("The header and footer file can not be read! The header and footer stay as they are.\r") + why,
+        QStringLiteral("Import Header and Footer"));
+    return false;
 }
 
 } // namespace kivo

@@ -139,9 +139,10 @@ public:
 
     // The exchange document: both tables (also a disabled one) under "HeaderAndFooterDefinition".
     QByteArray ExchangeDocument() const;
-    // Replaces both tables from such a document; false (nothing changed) when it cannot be read.
-    bool ReadExchangeDocument(const QByteArray& document);
-    // Through the exchange dialogs: ".KHF" archives with the one entry; nothing else is written or read.
+    // Replaces both tables from such a document; false (nothing changed, *why saying why) when it cannot be read.
+    bool ReadExchangeDocument(const QByteArray& document, QString* why = nullptr);
+    // Through the exchange dialogs: ".KHF" archives with the one entry; nothing else is written or read. A document
+    // that cannot be read is named with the reason in a box.
     bool Export(QObject* owner) const;
     bool Import(QObject* owner);
 

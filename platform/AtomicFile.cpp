@@ -12,12 +12,14 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivo {
 
 namespace {
 
 constexpr int kUniqueChars = 6; // the "XXXXXX" of mkostemp
+static_assert(MaxAtomicFileNameBytes + 2 + kUniqueChars == 255);
 
 // ".<target>.XXXXXX"; with an empty target, that of any file.
 bool isTempName(const QString& entry, const QString& target)
@@ -87,6 +89,10 @@ bool WriteFileAtomically(const QString& nativePath, const QByteArray& data, QStr
     if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return failWith(error, QStringLiteral("%1 is not a regular file").arg(nativePath));
+        // A rename would replace it whatever its permissions say; a file without any write permission counts as
+        // read-only even for a user whom the system lets write everything.
+        if ((st.st_mode & 0222) == 0 || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+            return failWith(error, QStringLiteral("Cannot write %1: the file is read-only.").arg(nativePath));
         mode = st.st_mode & 07777;
     }
 

@@ -11,8 +11,12 @@
 
 namespace kivo {
 
+// The longest file name (in bytes) such a write takes: its temporary file's name is 8 bytes longer.
+inline constexpr int MaxAtomicFileNameBytes = 255 - 8;
+
 // Replaces (or creates) the native file with the data. An existing file keeps its permissions; a new one gets
-// newFileMode. False with *error set on failure; the old file is then untouched.
+// newFileMode. An existing file that is read-only, or that this process may not write, is refused: replacing it
+// would take no notice of that. False with *error set on failure; the old file is then untouched.
 bool WriteFileAtomically(
     const QString& nativePath, const QByteArray& data, QString* error = nullptr, int newFileMode = 0644);
 

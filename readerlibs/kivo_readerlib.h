@@ -155,14 +155,19 @@ static inline void KrlAccessCode(const char* name, char code[KRL_ACCESS_CODE_LEN
 }
 
 /* Names that the libraries and the program keep and show (user names and paths of the user store, entries of
- * exchange archives) must show as what they are: well-formed UTF-8 (no overlong form, no surrogate, nothing beyond
- * U+10FFFF), without controls (C0, DEL, C1 with U+0085), line or paragraph separators (U+2028, U+2029), text
- * direction controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) or the byte order mark U+FEFF,
- * which would break a line or turn what follows around wherever the name is shown or logged. */
+ * exchange archives, layout, template and content names) must show as what they are: well-formed UTF-8 (no overlong
+ * form, no surrogate, nothing beyond U+10FFFF), without controls (C0, DEL, C1 with U+0085), line or paragraph
+ * separators (U+2028, U+2029), text direction controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+ * U+2069), characters that show as nothing (U+00AD, U+034F, U+115F, U+1160, U+17B4, U+17B5, U+180B to U+180F,
+ * U+200B to U+200D, U+2060 to U+206F, U+3164, U+FE00 to U+FE0F, U+FEFF, U+FFA0, U+FFF0 to U+FFFB, the tag
+ * characters U+E0000 to U+E0FFF), which would break a line, turn what follows around or make two names look alike
+ * wherever the name is shown or logged. This is the one rule of the program and the libraries. */
 static inline int KrlHiddenCodePoint(uint32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x115F
+        || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F)
+        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F)
+        || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 /* 1 when the size bytes of text are such a name (or a part of one), 0 otherwise. */
@@ -202,6 +207,18 @@ static inline int KrlNameTextSafe(const char* text, size_t size)
         i += length;
     }
     return 1;
+}
+
+/* 1 when the size bytes of text are such a name that can also be one part of a path: not empty, not "." or "..",
+ * no "/" or backslash. */
+static inline int KrlPathPartSafe(const char* text, size_t size)
+{
+    if (size == 0 || (text[0] == '.' && (size == 1 || (size == 2 && text[1] == '.'))))
+        return 0;
+    for (size_t i = 0; i < size; ++i)
+        if (text[i] == '/' || text[i] == '\\')
+            return 0;
+    return KrlNameTextSafe(text, size);
 }
 
 #ifdef __cplusplus

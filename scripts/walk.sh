@@ -23,10 +23,6 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DKIVO_SANITIZE=ON -DKIVO_BUILD_GUI=ON -DKIVO_BUILD_BENCH=OFF \
         "${launcher[@]}" >/dev/null
 fi
-cmake --build "$build" -j "$JOBS" --target kivo-walk kivo-dump mkreaderfix
-# The installation the walks copy, written anew when missing or older than the generator.
-if [ ! "$build/fixtures/base/MANIFEST.sha256" -nt "$build/bin/mkreaderfix" ]; then
-    "$build/bin/mkreaderfix" --out "$build/fixtures/base" --variant base --large --force \
-        --lib-dir "$build/lib/kivo" >/dev/null
-fi
+# kivo-walk depends on the generated installations it copies (build-walk/fixtures): the build writes them.
+cmake --build "$build" -j "$JOBS" --target kivo-walk
 QT_QPA_PLATFORM=offscreen "$build/bin/kivo-walk" --seed "$seed" --steps "$steps" --seconds "$secs"

@@ -19,6 +19,7 @@
 #include "engine/RawDataProcess.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"
+#include "views/plate/PlateViewDefs.h"
 
 #include <cmath>
 #include <limits>
@@ -312,6 +313,27 @@ void TKivoFormSettings::ProgramViewChange(const std::function<void()>& change)
             settings->AcceptObjectValues(stTestrun, id);
 }
 
+bool TKivoFormSettings::RunHasUnsavedChanges(const QString& testRunNo, bool pageCounts)
+{
+    ISettingsManager* settings = manager();
+    const TIDString id = TestRunId(testRunNo);
+    if (!settings || id.ID1.isEmpty())
+        return false;
+    const bool current = settings->GetScopeId(stTestrun) == id;
+    if (current && !settings->HasUnsavedChanges(stTestrun))
+        return false;
+    QStringList changed = settings->KeptChangedObjects(stTestrun, id);
+    // Changed, yet no group changed: the run's layout.
+    if (current && changed.isEmpty())
+        return true;
+    if (!pageCounts) {
+        QString page = kActivePageId;
+        AddTestRunIdSuffix(page, id);
+        changed.removeAll(page);
+    }
+    return !changed.isEmpty();
+}
+
 void TKivoFormSettings::SaveLayoutAssignment(int32_t testRunNo)
 {
     if (ISettingsManager* settings = manager())
@@ -470,7 +492,7 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
     RegisterPlateNumberFormats(chain);
     if (chain->IsWellScanRun())
         RegisterWellScanSettings(chain);
-    RegisterPlateColors();
+    RegisterPlateColors(chain);
     RegisterZoomSettings();
     RegisterContentFilterSettings();
     if (m_chartHook)
@@ -811,10 +833,19 @@ void TKivoFormSettings::RegisterWellScanSettings(TProcessChain* chain)
         apply, collect);
 }
 
-void TKivoFormSettings::RegisterPlateColors()
+void TKivoFormSettings::RegisterPlateColors(TProcessChain* chain)
 {
-    // Every default is the field's present value; the record goes back whole.
+    // The record goes back whole. A run the window does not know yet starts from the defaults fitted to its own raw
+    // data, not from the colours of the run shown before; stored values then replace them.
     using C = TPlateColorSettings;
+    const QString groupId = QStringLiteral("Microplate.GradientValues");
+    IKivoFormHost* owner = GetKivoFormHost();
+    const TEvaluationProcess* raw = chain->GetRawDataProcess();
+    if (owner && raw && !manager()->IsObjectRegistered(TestRunGroupId(groupId), {})) {
+        C fresh;
+        FitColorSettingsToRange(fresh, raw->GetMinValue(false), raw->GetMaxValue(false));
+        owner->SetPlateColorSettings(fresh);
+    }
     struct Colour {
         const char* Name;
         quint32 C::*Field;
@@ -869,12 +900,16 @@ void TKivoFormSettings::RegisterPlateColors()
             for (const Colour& c : colours)
                 if (v.Name == QLatin1String(c.Name))
                     v.Value = int32_t(record.*c.Field);
-            for (const Number& n : numbers)
-                if (v.Name == QLatin1String(n.Name))
+            for (const Number& n : numbers) {
+                // Under autoscale the gradient's ends follow the node shown, which changes nothing of the run: the
+                // value handed in (the one loaded, or kept when the run was left) stands.
+                const bool followsNode = n.Field == &C::StartValG || n.Field == &C::EndValG;
+                if (v.Name == QLatin1String(n.Name) && !(record.AutoScaleG && followsNode && v.Value.isValid()))
                     v.Value = record.*n.Field;
+            }
         }
     };
-    RegisterGroup(stTestrun, QStringLiteral("Microplate.GradientValues"), QStringLiteral("TGradientValues"),
+    RegisterGroup(stTestrun, groupId, QStringLiteral("TGradientValues"),
         {{"Mode"}, {"StartColorG"}, {"EndColorG"}, {"RainbowG"}, {"StartValG"}, {"EndValG"}, {"Threshold2"},
             {"ShowValues"}, {"AutoScaleG"}, {"UpperColor3"}, {"MidColor3"}, {"LowerColor3"}, {"UpperBound3"},
             {"LowerBound3"}, {"UpperColor2"}, {"LowerColor2"}},

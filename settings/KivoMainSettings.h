@@ -102,6 +102,7 @@ public:
     void RemoveRangeSettings(int32_t rangeNumber) override { UnregisterRangeSettings(rangeNumber); }
     void RemoveChromaticLineSettings(int32_t lineNumber) override;
     void ProgramViewChange(const std::function<void()>& change) override;
+    bool RunHasUnsavedChanges(const QString& testRunNo, bool pageCounts) override;
     void RegisterTableFilterSettings(ITableFilterSettings* table, TSettingsType scope) override;
     void UnregisterTableFilter(ITableFilterSettings* table, TSettingsType scope) override;
 
@@ -133,7 +134,7 @@ private:
     void RegisterSpectrumSettings(TProcessChain* chain);
     void RegisterPlateNumberFormats(TProcessChain* chain);
     void RegisterWellScanSettings(TProcessChain* chain);
-    void RegisterPlateColors();
+    void RegisterPlateColors(TProcessChain* chain);
     void RegisterZoomSettings();
     void RestoreChainText(int32_t chainId, const QString& text);
     void RestoreNumRanges(int32_t chainId, const QVariant& value);

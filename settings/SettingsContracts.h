@@ -89,6 +89,13 @@ public:
     // empty chart page, a choice that has one meaning only): the groups it changes do not make the run count as
     // changed, unless they were changed before.
     virtual void ProgramViewChange(const std::function<void()>& change) { change(); }
+    // Whether closing the open run would find something to save (the page it shows counting only when asked): its
+    // changed settings, kept since it was left when it is not the current run; never for a signed run.
+    virtual bool RunHasUnsavedChanges(const QString& testRunNo, bool pageCounts)
+    {
+        (void)testRunNo, (void)pageCounts;
+        return false;
+    }
 };
 // The installed store as the main window's; nullptr while none or another kind is installed.
 IKivoFormSettings* GetKivoFormSettings();

@@ -219,6 +219,8 @@ public:
     virtual void Rebuild() = 0;
     virtual void CollectSelectedRanges() = 0;
     virtual void UpdateIntervalGroups() = 0;
+    // No interval group ticked and no range chosen, as for a run shown anew.
+    virtual void ResetIntervalGroups() { UpdateIntervalGroups(); }
     // Each rebuilds when the value changes.
     virtual void SetShowUnusedWells(bool value) = 0;
     virtual bool GetShowUnusedWells() const = 0;

@@ -76,7 +76,7 @@ const QHash<QString, TProcessType>& newCalculationPages()
         {CalcCommand::KineticFitCalc, tpKineticCurveFit},
         {CalcCommand::KineticCalc, tpKineticCalculation},
         {CalcCommand::CurveScaling, tpScalingCurve},
-        {CalcCommand::ProcessCalc, tpTableCalculation},
+        {CalcCommand::TableCalc, tpTableCalculation},
         {CalcCommand::StandardsCurveCalc, tpStandardsCalculation},
         {CalcCommand::EnzymKinCalc, tpEnzymKinetic},
         {CalcCommand::ConcentrationsCalc, tpConcentrations},

@@ -28,9 +28,14 @@ public:
         TWorkflowNode* first = m_workflow.FirstSelected();
         if (!source || !first)
             return {};
+        // The chart draws what its own page's check boxes mark, also while the tree serves another page (a print).
+        const uint8_t mode = spectrumMode ? dmSpectrum : dmSignalCurves;
+        const auto checkable
+            = [this, mode](const TWorkflowNode& node) { return m_workflow.CheckableInMode(node, mode); };
         TWorkflowNodeArray collected;
         for (TSelectableTreeNode* selected : m_workflow.SelectedNodes())
-            source->CollectCheckedNodes(m_workflow.AsNode(selected), first->ChainID, spectrumMode, &collected);
+            source->CollectCheckedNodes(
+                m_workflow.AsNode(selected), first->ChainID, spectrumMode, &collected, checkable);
         std::vector<TEvaluationProcess*> processes;
         for (TWorkflowNode* node : collected) {
             if ((withDataOnly && !node->DataList()) || std::find(m_nodes.begin(), m_nodes.end(), node) != m_nodes.end())

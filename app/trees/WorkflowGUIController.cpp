@@ -43,6 +43,14 @@ bool firstResultIsCycleData(const TEvaluationProcess* process)
     return process && process->GetDataCount() > 0 && dynamic_cast<const TEvaluationCycleData*>(process->GetData(0));
 }
 
+// A group's kind is known as it is made, so its check box follows the page before its first process joins.
+std::unique_ptr<TProcessGroupNode> groupOf(TProcessType kind)
+{
+    auto group = std::make_unique<TProcessGroupNode>();
+    group->GroupKind = kind;
+    return group;
+}
+
 bool isRawData(const TEvaluationProcess* process)
 {
     return process && process->GetProcessType() == tpRawData;
@@ -191,6 +199,10 @@ int TWorkflowGUIController::WatchedProcessCount(int32_t chainId) const
 TWorkflowNode* TWorkflowGUIController::AddNode(std::unique_ptr<TWorkflowNode> node, bool registerSettings)
 {
     TWorkflowNode* added = node.get();
+    // A node made while a chart page's mode holds offers that page's check box, as the nodes made before it do;
+    // before its stored tick is read.
+    if (m_displayMode != dmPlateAndTable)
+        added->Checkable = CheckableInMode(*added, m_displayMode);
     GetDataSource()->InsertNode(std::move(node), registerSettings);
     return added;
 }
@@ -270,7 +282,7 @@ void TWorkflowGUIController::Build(TProcessChain* chain, TWorkflowNode* existing
         TWorkflowNode* group = source->FindGroupNode(tpRawData, chainId);
         if (!group) {
             group = AddNode(std::make_unique<TWorkflowNode>(GetGroupCaption(raw), runNode, ImageRawData, chainId,
-                                std::make_unique<TProcessGroupNode>(), nullptr, true, m_rows, -1),
+                                groupOf(tpRawData), nullptr, true, m_rows, -1),
                 NewNodeFlag);
             m_rawGroupNodes.push_back(group);
         }
@@ -320,9 +332,9 @@ void TWorkflowGUIController::AddProcessNode(TProcessChain* chain, TEvaluationPro
         group = source->FindGroupNode(kind, chainId);
         if (!group) {
             const bool checkable = CurveKinds.Contains(process->GetProcessType()) || kind == tpStandardsCalculation;
-            group = AddNode(std::make_unique<TWorkflowNode>(GetGroupCaption(process), runNode,
-                                GroupImageIndex(process->GetProcessType()), chainId,
-                                std::make_unique<TProcessGroupNode>(), nullptr, checkable, m_rows, -1),
+            group = AddNode(
+                std::make_unique<TWorkflowNode>(GetGroupCaption(process), runNode,
+                    GroupImageIndex(process->GetProcessType()), chainId, groupOf(kind), nullptr, checkable, m_rows, -1),
                 NewNodeFlag);
         }
         group->GroupData()->AddProcess(process);
@@ -1061,6 +1073,15 @@ TProcessCaptionList TWorkflowGUIController::GetProcessesOfTypes(
     TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const
 {
     TProcessCaptionList list;
+    for (TEvaluationProcess* process : ProcessesOfTypes(chain, types, excludeBaseline, curvesOnly, withData))
+        list.emplace_back(GetProcessCaption(process, true), process);
+    return list;
+}
+
+TProcessList TWorkflowGUIController::ProcessesOfTypes(
+    TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const
+{
+    TProcessList list;
     if (!chain || !GetDataSource())
         return list;
     std::vector<TEvaluationProcess*> seen;
@@ -1080,7 +1101,7 @@ TProcessCaptionList TWorkflowGUIController::GetProcessesOfTypes(
             if (!spectra && !curve)
                 continue;
         }
-        list.emplace_back(GetProcessCaption(process, true), process);
+        list.push_back(process);
     }
     return list;
 }
@@ -1110,35 +1131,36 @@ void TWorkflowGUIController::SetDisplayMode(uint8_t mode)
     TUpdate update(*this);
     for (int i = 0; i < source->Count(); ++i) {
         TWorkflowNode* node = source->GetWorkflowNode(i);
-        node->Checkable = false;
-        if (node->PlateManagerData())
-            continue;
-        TProcessType kind = tpUnknown;
-        if (const TProcessGroupNode* group = node->GroupData())
-            kind = group->GroupKind;
-        else if (node->NodeProcess)
-            kind = node->NodeProcess->GetProcessType();
-        else
-            continue;
-        switch (mode) {
-        case dmSignalCurves:
-            node->Checkable = CurveKinds.Contains(kind) && !source->GetSpectraGroupOfNode(node, false)
-                && (!node->NodeProcess || firstResultIsCycleData(node->NodeProcess));
-            break;
-        case dmSpectrum: {
-            const TEvaluationDataList* list = node->DataList();
-            node->Checkable = kind == tpRawData && !(list && list->Temperature);
-            break;
-        }
-        case dmEnzymeKinetics:
-            node->Checkable = kind == tpEnzymKinetic;
-            break;
-        default:
-            node->Checkable = kind == tpStandardsCalculation;
-            break;
-        }
+        node->Checkable = CheckableInMode(*node, mode);
     }
     source->AnnounceChange();
+}
+
+bool TWorkflowGUIController::CheckableInMode(const TWorkflowNode& node, uint8_t mode) const
+{
+    const TWorkflowTreeDataSource* source = GetDataSource();
+    if (node.PlateManagerData() || !source)
+        return false;
+    TProcessType kind = tpUnknown;
+    if (const TProcessGroupNode* group = node.GroupData())
+        kind = group->GroupKind;
+    else if (node.NodeProcess)
+        kind = node.NodeProcess->GetProcessType();
+    else
+        return false;
+    switch (mode) {
+    case dmSignalCurves:
+        return CurveKinds.Contains(kind) && !source->GetSpectraGroupOfNode(&node, false)
+            && (!node.NodeProcess || firstResultIsCycleData(node.NodeProcess));
+    case dmSpectrum: {
+        const TEvaluationDataList* list = node.DataList();
+        return kind == tpRawData && !(list && list->Temperature);
+    }
+    case dmEnzymeKinetics:
+        return kind == tpEnzymKinetic;
+    default:
+        return kind == tpStandardsCalculation;
+    }
 }
 
 int TWorkflowGUIController::GetStyleCode(const TSelectableTreeNode* node)

@@ -114,6 +114,8 @@ public:
     // ---- the tree
     void SetShowCheckBoxes(bool show) override;
     void SetDisplayMode(uint8_t mode);
+    // Whether the node offers a check box on the chart page of the display mode.
+    bool CheckableInMode(const TWorkflowNode& node, uint8_t mode) const;
     int GetStyleCode(const TSelectableTreeNode* node) override;
     QString GetHintText(TWorkflowNode* node) const;
     TEvaluationProcess* GetSelectedProcess(TWorkflowNode* node = nullptr) const;
@@ -146,6 +148,9 @@ public:
     int CountShownNodes(int32_t chainId, bool ignoreChecks) const;
     TProcessList GetShownProcesses(int32_t chainId) const;
     TProcessCaptionList GetProcessesOfTypes(
+        TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const;
+    // The processes GetProcessesOfTypes lists, without making their captions.
+    TProcessList ProcessesOfTypes(
         TProcessChain* chain, const TProcessTypes& types, bool excludeBaseline, bool curvesOnly, bool withData) const;
     bool GetValuesForNodes(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& rowContent,
         double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits,

@@ -49,12 +49,44 @@ void TWorkflowTreeDataSource::SetRows(TRows* rows)
 
 // ---- cells
 
+int32_t TWorkflowTreeDataSource::ShownRowNumber(const TWorkflowNode* node) const
+{
+    if (m_rows && node->RowIndex >= 0 && m_rows->InfoObject(node->RowIndex) == static_cast<const IInfoObject*>(node)
+        && m_rows->Visible(node->RowIndex))
+        return m_rows->Position(node->RowIndex);
+    return node->RowIndex;
+}
+
+bool TWorkflowTreeDataSource::RowsShowRun(int32_t chainId) const
+{
+    for (const int row : m_rows ? m_rows->GetDisplayOrder(false) : std::vector<int>())
+        if (const auto* holder = dynamic_cast<const TWorkflowNode*>(m_rows->InfoObject(row));
+            holder && holder->ChainID != chainId)
+            return false;
+    return m_rows != nullptr;
+}
+
+int32_t TWorkflowTreeDataSource::RowForNumber(const TWorkflowNode* node, int32_t number) const
+{
+    if (number < 0 || !RowsShowRun(node->ChainID))
+        return number;
+    const std::vector<int> order = m_rows->GetDisplayOrder(true);
+    if (size_t(number) < order.size())
+        return order[size_t(number)];
+    // Past the rows shown: one that none shows.
+    if (number < m_rows->Count() && m_rows->Visible(number)) {
+        const int32_t free = FirstFreeRow(node->ChainID);
+        return free >= 0 ? free : number;
+    }
+    return number;
+}
+
 QVariant TWorkflowTreeDataSource::GetCellValue(int record, int column) const
 {
     const TWorkflowNode* node = GetWorkflowNode(record);
     if (!node)
         return QString();
-    return column == 0 ? QVariant(node->Caption) : QVariant(node->RowIndex);
+    return column == 0 ? QVariant(node->Caption) : QVariant(ShownRowNumber(node));
 }
 
 void TWorkflowTreeDataSource::SetCellValue(int record, int column, const QVariant& value)
@@ -62,8 +94,18 @@ void TWorkflowTreeDataSource::SetCellValue(int record, int column, const QVarian
     TWorkflowNode* node = GetWorkflowNode(record);
     if (!node)
         return;
-    if (column != 0 && !IsTestRunNode(record))
-        AssignRow(record, value.toInt());
+    if (column != 0 && !IsTestRunNode(record)) {
+        const int32_t number = value.toInt();
+        const int32_t row = RowForNumber(node, number);
+        const bool shown = RowsShowRun(node->ChainID);
+        AssignRow(record, row);
+        // The run's rows show: the node's row shows at the number chosen (shown again, a row comes last).
+        if (shown && node->ShowsData && row >= 0 && node->RowIndex == row && row < m_rows->Count()) {
+            m_rows->SetRow(row, true, node);
+            if (const int32_t at = m_rows->Position(row); number < at)
+                m_rows->MoveRow(at, number);
+        }
+    }
     const bool isBool = value.typeId() == QMetaType::Bool;
     if (!ShowCheckBoxes && !isBool && value.toInt() <= -1)
         return;
@@ -252,13 +294,14 @@ bool TWorkflowTreeDataSource::IsChartData(const TWorkflowNode* node, bool spectr
     return spectrumMode && node->SpectraData();
 }
 
-int TWorkflowTreeDataSource::CollectCheckedNodes(
-    TWorkflowNode* root, int32_t chainId, bool spectrumMode, TWorkflowNodeArray* out) const
+int TWorkflowTreeDataSource::CollectCheckedNodes(TWorkflowNode* root, int32_t chainId, bool spectrumMode,
+    TWorkflowNodeArray* out, const std::function<bool(const TWorkflowNode&)>& checkable) const
 {
     const std::vector<TSelectableTreeNode*> level = Children(root);
     int count = 0;
     auto visit = [&](TWorkflowNode* node) {
-        if (node->ChainID == chainId && node->Checked && (node->Checkable || node->RowIndex >= 0)) {
+        const bool offered = checkable ? checkable(*node) : node->Checkable;
+        if (node->ChainID == chainId && node->Checked && (offered || node->RowIndex >= 0)) {
             ++count;
             if (out && IsChartData(node, spectrumMode))
                 out->push_back(node);
@@ -267,7 +310,7 @@ int TWorkflowTreeDataSource::CollectCheckedNodes(
     if (root)
         visit(root);
     for (TSelectableTreeNode* child : level)
-        count += CollectCheckedNodes(AsWorkflowNode(child), chainId, spectrumMode, out);
+        count += CollectCheckedNodes(AsWorkflowNode(child), chainId, spectrumMode, out, checkable);
     return count;
 }
 

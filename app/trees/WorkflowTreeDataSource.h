@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -112,10 +113,18 @@ public:
 
     // ---- the tree list's cells
     int ColumnCount() const override { return 2; }
-    // Column 0 the caption, the others the data row; an empty text for unknown records.
+    // Column 0 the caption, the others the data row's number (ShownRowNumber); an empty text for unknown records.
     QVariant GetCellValue(int record, int column) const override;
-    // Column 1 of a data node takes a row; then the check state as the value says (Algorithms).
+    // Column 1 of a data node takes the row of that number (RowForNumber); then the check state as the value says.
     void SetCellValue(int record, int column, const QVariant& value) override;
+    // The number of a node's data row as legend and plate count it: the display position of the row it shows in,
+    // which a moved row changes; else the row it holds (-1 none, -2 a spectrum node).
+    int32_t ShownRowNumber(const TWorkflowNode* node) const;
+    // The row a node takes for a number chosen in the "Row" column while the rows show its run: the row shown there;
+    // past the rows shown, one that none shows.
+    int32_t RowForNumber(const TWorkflowNode* node, int32_t number) const;
+    // Whether the rows show the run (no row shows a node of another run).
+    bool RowsShowRun(int32_t chainId) const;
     bool IsCellEditable(int record, int column) const override;
     // The node's image, 22 shown as 23 while check boxes show; -1 for an unknown node.
     int GetImageIndex(const TSelectableTreeNode* node) const override;
@@ -149,8 +158,10 @@ public:
     // The node's spectra; with searchParents its ancestors are asked in turn.
     TSpectraDataGroup* GetSpectraGroupOfNode(const TWorkflowNode* node, bool searchParents) const;
     // The checked nodes (checkable or holding a row) of the subtree of root that belong to the run chainId; with
-    // out, those whose data the chart of the mode draws are listed. Their number.
-    int CollectCheckedNodes(TWorkflowNode* root, int32_t chainId, bool spectrumMode, TWorkflowNodeArray* out) const;
+    // out, those whose data the chart of the mode draws are listed. Their number. Checkable is the node's own flag,
+    // or what the rule given says of it.
+    int CollectCheckedNodes(TWorkflowNode* root, int32_t chainId, bool spectrumMode, TWorkflowNodeArray* out,
+        const std::function<bool(const TWorkflowNode&)>& checkable = {}) const;
     // Whether the chart of the mode draws the node's data.
     bool IsChartData(const TWorkflowNode* node, bool spectrumMode) const;
 

@@ -2,6 +2,7 @@
 
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 #include "charts/widgets/ChartsWidgets.h"
+#include "core/widgets/ScreenFit.h"
 #include "output/widgets/OutputWidgets.h"
 #include "settings/widgets/SettingsWidgets.h"
 #include "views/widgets/ViewsWidgets.h"
@@ -15,6 +16,7 @@ void InstallGuiWidgets()
     InstallChartsWidgets();
     InstallCalcDialogsWidgets();
     InstallSettingsWidgets();
+    InstallScreenFit();
 }
 
 } // namespace kivo

@@ -53,6 +53,7 @@
 #include "core/ProgramState.h"
 #include "core/settings/ProgramOptions.h"
 #include "core/widgets/FormatMemo.h"
+#include "core/widgets/GuiHelpers.h"
 #include "core/widgets/GuiRegistry.h"
 #include "core/widgets/WidgetServices.h"
 #include "data/ProcessManagerInterface.h"
@@ -84,6 +85,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -199,13 +201,32 @@ public:
             return;
         }
         const int pagesMinimum = std::max(m_pages.minimumWidth(), m_pages.minimumSizeHint().width());
-        m_dock.setMaximumWidth(NavigationMaximumWidth(m_dock.width(), m_pages.width(), pagesMinimum,
+        // On a screen too small for both the pages scroll (see ScreenFit): the part of them in view is their room.
+        const int pagesShown = std::min(m_pages.width(), m_pages.visibleRegion().boundingRect().width());
+        m_dock.setMaximumWidth(NavigationMaximumWidth(m_dock.width(), pagesShown, pagesMinimum,
             std::max(m_dock.minimumWidth(), m_dock.minimumSizeHint().width())));
+        // A window made that small takes the room back from a widened panel first, down to its designed width.
+        const int missing = pagesMinimum + 4 - pagesShown;
+        if (missing > 0 && m_dock.width() > TKivoMainWindow::NavigationWidth && !std::exchange(m_shrinkPending, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_shrinkPending = false;
+                    auto* window = qobject_cast<QMainWindow*>(m_dock.parentWidget());
+                    const int pagesMinimum = std::max(m_pages.minimumWidth(), m_pages.minimumSizeHint().width());
+                    const int shown = std::min(m_pages.width(), m_pages.visibleRegion().boundingRect().width());
+                    const int width = std::max(
+                        TKivoMainWindow::NavigationWidth, m_dock.width() - std::max(0, pagesMinimum + 4 - shown));
+                    if (window && width < m_dock.width())
+                        window->resizeDocks({&m_dock}, {width}, Qt::Horizontal);
+                },
+                Qt::QueuedConnection);
     }
 
 private:
     QDockWidget& m_dock;
     QWidget& m_pages;
+    bool m_shrinkPending = false;
 };
 
 // The window's side of the shell commands.
@@ -452,7 +473,7 @@ TKivoMainWindow::TKivoMainWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("KivoForm"));
     setWindowTitle(ProgramName());
-    resize(1024, 720);
+    resize(DesignedWidth, DesignedHeight);
     BuildPages();
     BuildNavigation();
     BuildInformationGroup();
@@ -1348,6 +1369,10 @@ void TKivoMainWindow::BuildTablePage()
         if (m_controller)
             LegendRowDropped(m_controller->Rows(), from, to);
     };
+    tableHooks.RefreshLegendAndViews = [this] {
+        if (m_controller)
+            m_controller->Refresh().RefreshLegendAndViews();
+    };
     tableHooks.VisibleDisplayRows = [this] { return m_controller ? m_controller->Rows().VisibleCount() : 0; };
     tableHooks.StoreCycleIndex = [this](int32_t index) { m_pagesRefresh->KeepCycleIndex(true, index); };
     tableHooks.ShowProcessInfo = [this] {
@@ -1433,6 +1458,10 @@ void TKivoMainWindow::BuildPagesRefresh()
         const TIntervalBoxes& boxes = m_pagesRefresh->IntervalBoxes();
         if (!boxes.CycleCaption.isEmpty())
             m_platePage->SetCycleCaptions(boxes.CycleCaption, boxes.AllCyclesCaption);
+        // The spectrum page's list goes with the run at once (the same items keep their ticks): a run without
+        // cycles must not keep, nor be saved with, the intervals of the run shown before.
+        if (m_spectrumPage)
+            m_spectrumPage->SetIntervals(boxes.SpectrumIntervals, boxes.SpectrumChecks);
         ApplyPlateModeControls();
     };
     refreshHooks.PlateShowsSpectra
@@ -1596,6 +1625,7 @@ void TKivoMainWindow::BuildNavigation()
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 1);
     m_navigation->setWidget(splitter);
+    MoveWithoutAnimation(m_navigation);
     addDockWidget(Qt::LeftDockWidgetArea, m_navigation);
     resizeDocks({m_navigation}, {NavigationWidth}, Qt::Horizontal);
     setTabOrder(m_tree, m_filterTree);
@@ -1703,7 +1733,22 @@ void TKivoMainWindow::BuildInformationGroup()
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_infoGroup);
     column->addWidget(m_pages, 1);
-    setCentralWidget(central);
+    // On a screen smaller than the window is designed for (or at a large scale) the pages scroll rather than push
+    // the window beyond the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(DesignedWidth, DesignedHeight);
+    if (room.width() >= DesignedWidth && room.height() >= DesignedHeight) {
+        MoveWithoutAnimation(central);
+        setCentralWidget(central);
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("WorkingAreaScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(central);
+        MoveWithoutAnimation(scroll);
+        setCentralWidget(scroll);
+    }
     m_infoGroup->hide();
 }
 
@@ -1833,8 +1878,8 @@ TTestRunManagerController* TKivoMainWindow::OpenManagerWindow()
 {
     if (!GetTestRunManager())
         return nullptr;
-    // Owned by the window, so it stays in front of it whatever the main window does (a maximised window raised
-    // after Delete or Merge, say).
+    // Owned by the window and transient for it, so it stays in front of it whatever the main window does (a
+    // maximised window raised after Delete or Merge, say).
     if (!m_manager)
         m_manager = std::make_unique<TOpenTestWindow>(nullptr, this);
     m_manager->show();

@@ -80,6 +80,9 @@ class TKivoMainWindow : public QMainWindow, public IMainFrame, public IShellKeys
 public:
     // The navigation dock's width.
     static constexpr int NavigationWidth = 200;
+    // The size the window is laid out for; on a smaller screen its working area scrolls.
+    static constexpr int DesignedWidth = 1024;
+    static constexpr int DesignedHeight = 720;
 
     explicit TKivoMainWindow(QWidget* parent = nullptr);
     ~TKivoMainWindow() override;

@@ -90,12 +90,14 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoMainWindow& form)
     form.PlateExportHooks.SelectedNodeCount = [this] { return SelectedNodeCount(m_form.Controller().Workflow()); };
     form.PlateExportHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_form.Controller().Workflow()); };
     form.PlateExportHooks.SetHourglass = [this](bool on) { m_form.SetHourglass(on); };
-    // The table's sheet is named from its ticked interval groups, else its cycle box ("End point" without cycles).
+    // The table's sheet is named from its ticked interval groups, else its cycle box ("End point" without cycles: a
+    // run without cycles has no interval groups, whatever is ticked).
     form.TablePage()->ExcelCaption = [this] {
         const QComboBox* box = m_form.TablePage()->CycleBox();
         const TTableIntervalGroups& groups = m_form.TableIntervalGroups();
-        return TableExcelCaption(
-            CycleWord(), groups.Texts, groups.Checks, box->count() > 0 ? box->currentText() : QString());
+        if (box->count() == 0)
+            return TableExcelCaption(CycleWord(), {}, {}, QString());
+        return TableExcelCaption(CycleWord(), groups.Texts, groups.Checks, box->currentText());
     };
 
     // "&Color Mode Settings..." is offered on the plate page in colour mode; runs, pages and modes change it.

@@ -7,6 +7,14 @@
 // GSL's iterations, residual and Jacobian evaluations, its heap allocations per fit, and the fits whose optimum
 // differs from the library's (sum of squares beyond 1e-7 relative, or a fit only one side reaches).
 
+// GSL's accessors inline and without range checks, as its manual advises where speed matters.
+#ifndef HAVE_INLINE
+#define HAVE_INLINE
+#endif
+#ifndef GSL_RANGE_CHECK_OFF
+#define GSL_RANGE_CHECK_OFF
+#endif
+
 #include "bench/curvefit/CurveFitBench.h"
 #include "curvefit/Fits.h"
 #include "tests/support/AllocationCounter.h"
@@ -30,32 +38,63 @@ namespace {
 constexpr double kXtol = 1e-8, kGtol = 1e-8, kFtol = 0;
 constexpr size_t kMaxIterations = 200;
 
+// The model's points as GSL's callbacks see them. GSL asks for the residuals and the Jacobian in two calls, the
+// Jacobian always at the point of the last residuals; each point's costly term (exp for the 4-parameter curve, the
+// division for Michaelis-Menten) is kept from the residuals for the Jacobian, so that GSL, like the library, computes
+// it once per point and evaluation.
 struct Data {
     const double* lnX; // 4-parameter
     const double* x; // Michaelis-Menten
     const double* y;
+    double* term; // per point, at the parameters in at
+    double at[4];
+    bool cached;
 };
+
+// Whether the terms in d were computed at the parameters p.
+bool termsAt(const Data& d, const gsl_vector* p)
+{
+    if (!d.cached)
+        return false;
+    for (size_t j = 0; j < p->size; ++j)
+        if (!(gsl_vector_get(p, j) == d.at[j]))
+            return false;
+    return true;
+}
+
+void keepTermsAt(Data& d, const gsl_vector* p)
+{
+    for (size_t j = 0; j < p->size; ++j)
+        d.at[j] = gsl_vector_get(p, j);
+    d.cached = true;
+}
 
 int logisticF(const gsl_vector* p, void* params, gsl_vector* f)
 {
-    const Data& d = *static_cast<const Data*>(params);
+    Data& d = *static_cast<Data*>(params);
     const double b = gsl_vector_get(p, 0), s = gsl_vector_get(p, 1), theta = gsl_vector_get(p, 2),
                  t = gsl_vector_get(p, 3);
-    for (size_t i = 0; i < f->size; ++i) {
-        const double z = s * (d.lnX[i] - theta), e = std::exp(-std::fabs(z)), q = 1 / (1 + e);
+    // exp as the library's model computes it in its fast steps: all points at once.
+    const size_t n = f->size;
+    cf::ExpOfScaledDistances(d.lnX, int(n), s, theta, d.term);
+    for (size_t i = 0; i < n; ++i) {
+        const double z = s * (d.lnX[i] - theta), e = d.term[i], q = 1 / (1 + e);
         gsl_vector_set(f, i, b + (t - b) * (z >= 0 ? q : e * q) - d.y[i]);
     }
+    keepTermsAt(d, p);
     return GSL_SUCCESS;
 }
 
 int logisticDf(const gsl_vector* p, void* params, gsl_matrix* J)
 {
-    const Data& d = *static_cast<const Data*>(params);
+    Data& d = *static_cast<Data*>(params);
     const double b = gsl_vector_get(p, 0), s = gsl_vector_get(p, 1), theta = gsl_vector_get(p, 2),
                  t = gsl_vector_get(p, 3);
+    if (!termsAt(d, p))
+        cf::ExpOfScaledDistances(d.lnX, int(J->size1), s, theta, d.term);
     for (size_t i = 0; i < J->size1; ++i) {
-        const double dx = d.lnX[i] - theta, z = s * dx, e = std::exp(-std::fabs(z)), q = 1 / (1 + e);
-        const double sigma = z >= 0 ? q : e * q, slope = (t - b) * e * q * q;
+        const double dx = d.lnX[i] - theta, z = s * dx, e = d.term[i];
+        const double q = 1 / (1 + e), sigma = z >= 0 ? q : e * q, slope = (t - b) * e * q * q;
         gsl_matrix_set(J, i, 0, 1 - sigma);
         gsl_matrix_set(J, i, 1, slope * dx);
         gsl_matrix_set(J, i, 2, -slope * s);
@@ -66,19 +105,24 @@ int logisticDf(const gsl_vector* p, void* params, gsl_matrix* J)
 
 int hyperbolaF(const gsl_vector* p, void* params, gsl_vector* f)
 {
-    const Data& d = *static_cast<const Data*>(params);
+    Data& d = *static_cast<Data*>(params);
     const double v = gsl_vector_get(p, 0), k = gsl_vector_get(p, 1);
-    for (size_t i = 0; i < f->size; ++i)
-        gsl_vector_set(f, i, v * d.x[i] / (k + d.x[i]) - d.y[i]);
+    for (size_t i = 0; i < f->size; ++i) {
+        const double inv = 1 / (k + d.x[i]);
+        d.term[i] = inv;
+        gsl_vector_set(f, i, v * d.x[i] * inv - d.y[i]);
+    }
+    keepTermsAt(d, p);
     return GSL_SUCCESS;
 }
 
 int hyperbolaDf(const gsl_vector* p, void* params, gsl_matrix* J)
 {
-    const Data& d = *static_cast<const Data*>(params);
+    Data& d = *static_cast<Data*>(params);
     const double v = gsl_vector_get(p, 0), k = gsl_vector_get(p, 1);
+    const bool kept = termsAt(d, p);
     for (size_t i = 0; i < J->size1; ++i) {
-        const double inv = 1 / (k + d.x[i]), h = d.x[i] * inv;
+        const double inv = kept ? d.term[i] : 1 / (k + d.x[i]), h = d.x[i] * inv;
         gsl_matrix_set(J, i, 0, h);
         gsl_matrix_set(J, i, 1, -v * h * inv);
     }
@@ -100,6 +144,7 @@ public:
         : m_logistic(logistic)
         , m_lnX(n)
         , m_work(n)
+        , m_term(n)
     {
         gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
         params.trs = gsl_multifit_nlinear_trs_lm;
@@ -130,7 +175,7 @@ public:
         in.X = c.x.data();
         in.Y = c.y.data();
         in.n = n;
-        m_data = {m_lnX.data(), c.x.data(), c.y.data()};
+        m_data = {m_lnX.data(), c.x.data(), c.y.data(), m_term.data(), {}, false};
         if (m_logistic) {
             for (int i = 0; i < n; ++i)
                 m_lnX[size_t(i)] = std::log(c.x[size_t(i)]);
@@ -174,7 +219,7 @@ public:
 
 private:
     bool m_logistic;
-    std::vector<double> m_lnX, m_work;
+    std::vector<double> m_lnX, m_work, m_term;
     Data m_data {};
     gsl_multifit_nlinear_fdf m_fdf {};
     gsl_multifit_nlinear_workspace* m_w = nullptr;

@@ -3,7 +3,8 @@
 //
 // Each fit set also reports, from one untimed pass over its curves, the mean solver iterations and evaluations
 // (one evaluation gives the residuals and the Jacobian), the heap allocations per fit with the result object and
-// its table (counted at malloc, which also sees the allocations of Qt's strings), and the failed fits.
+// its table once the fitter has fitted (counted at malloc, which also sees the allocations of Qt's strings), and
+// the failed fits.
 
 #include "bench/curvefit/CurveFitBench.h"
 #include "tests/support/AllocationCounter.h"
@@ -52,12 +53,18 @@ using namespace kivo::bench;
 
 namespace {
 
-// Fits every curve once, untimed, for the counters of the set.
+// Fits every curve once, untimed, for the counters of the set; the allocations after a first fit, which grows the
+// fitter's buffers.
 void countPass(benchmark::State& state, ICurveFitter& fitter, const std::vector<SeededCurve>& curves)
 {
     double iterations = 0, evaluations = 0, allocations = 0;
     int failed = 0;
     static const TFitObj settings;
+    {
+        fitter.Fit(curves.front().x, curves.front().y, 1, settings);
+        std::unique_ptr<TCurveFitResult> r;
+        fitter.GetResult(r);
+    }
     for (const SeededCurve& c : curves) {
         CountAllocations count;
         fitter.Fit(c.x, c.y, 1, settings);

@@ -26,12 +26,13 @@ struct TFormulaFileContents {
     std::unique_ptr<TFormula> Formula;
 };
 // False for a text that is no formula document (too large, malformed, another root); a "Formula" element that
-// does not read as a formula is left out.
-bool ReadFormulaDocument(const QByteArray& text, TFormulaFileContents& contents);
+// does not read as a formula is left out. *why (when given) says why the document or its formula was not taken;
+// empty when all of it was.
+bool ReadFormulaDocument(const QByteArray& text, TFormulaFileContents& contents, QString* why = nullptr);
 
 // The export and import dialogs of the formula page with their texts. Export does nothing without a formula; true
 // when cancelled or written. Import: true when a document was read; failures are reported as the exchange
-// routines report them.
+// routines report them, and a document or formula that is refused is named with the reason in a box.
 bool ExportFormulaFile(const QString& name, const TFormula* formula, QObject* owner);
 bool ImportFormulaFile(TFormulaFileContents& contents, QObject* owner);
 

@@ -297,7 +297,7 @@ bool TChannelCalcPageController::Apply()
         }
     }
     m_selected->ChromNr = m_chromIndex;
-    Requests()->DlgConfirmedChannelCalc(*m_selected);
+    Requests()->DlgConfirmedChannelCalc(Target(), *m_selected);
     return true;
 }
 

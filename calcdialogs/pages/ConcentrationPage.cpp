@@ -106,7 +106,7 @@ bool TConcentrationCalcPageController::Apply()
         return true;
     }
     m_selected->RatioFactor = m_ratioFactor;
-    Requests()->DlgConfirmedConcentration(*m_selected);
+    Requests()->DlgConfirmedConcentration(Target(), *m_selected);
     return true;
 }
 

@@ -248,7 +248,7 @@ bool TCorrectionPageController::Apply()
     request.UseDivision = m_modeIndex == 1;
     request.StartCycle = CycleAt(m_startIndex);
     request.StopCycle = CycleAt(m_stopIndex);
-    Requests()->DlgConfirmedCorrection(request);
+    Requests()->DlgConfirmedCorrection(Target(), request);
     return true;
 }
 

@@ -379,7 +379,7 @@ bool TEnzymKinPageController::Apply()
     m_settings.ChannelFilter = entry ? entry->Entry.ChannelName : QString();
     m_settings.ChromFilter = entry ? entry->Entry.ChromaticIndex : -1;
     if (Requests())
-        Requests()->DlgConfirmedEnzymKin(m_settings);
+        Requests()->DlgConfirmedEnzymKin(Target(), m_settings);
     return true;
 }
 

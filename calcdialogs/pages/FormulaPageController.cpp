@@ -87,7 +87,7 @@ bool TFormulaPageController::Apply()
     settings.SetConcernedContents(m_concerned);
     FInput1 = input;
     // The receiver copies what it keeps.
-    Requests()->DlgConfirmedFormulaCalc(settings);
+    Requests()->DlgConfirmedFormulaCalc(Target(), settings);
     QString message;
     m_interpreter.Validate(message);
     FillContentBoxes();

@@ -393,7 +393,7 @@ bool TGoodBadCalcPageController::Apply()
     m_settings->LowerColor = m_colors[0];
     m_settings->UnknownColor = m_colors[1];
     m_settings->UpperColor = m_colors[2];
-    Requests()->DlgConfirmedGoodBad(*m_settings);
+    Requests()->DlgConfirmedGoodBad(Target(), *m_settings);
     return true;
 }
 

@@ -190,7 +190,7 @@ bool TKineticFitPageController::Apply()
             AppendToStringPairArray(pairs, names[size_t(i)], m_rows.GetAlias(i));
     if (Requests() && go) {
         m_settings.Range = range;
-        Requests()->DlgConfirmedKineticFitCalc(m_settings, pairs);
+        Requests()->DlgConfirmedKineticFitCalc(Target(), m_settings, pairs);
     }
     return true;
 }

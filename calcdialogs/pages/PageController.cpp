@@ -15,6 +15,17 @@ ICalculationRequests* TProcessPageController::Requests() const
     return FController ? FController->Requests() : nullptr;
 }
 
+TCalcTarget TProcessPageController::Target()
+{
+    TCalcTarget target;
+    target.Change = FController && FController->IsChangeMode();
+    if (target.Change)
+        target.Changed = FEditedProcess;
+    else
+        target.Input = InputProcess(1);
+    return target;
+}
+
 void TProcessPageController::SelectInput(int32_t processNumber, int32_t slot)
 {
     if (!FInputList)

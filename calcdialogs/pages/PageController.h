@@ -58,6 +58,8 @@ public:
 protected:
     // The handler of the requests, the controller's for its life; nil without one (nothing is then applied).
     ICalculationRequests* Requests() const;
+    // Where Apply leads now: in change mode the edited process, otherwise the chosen input (InputProcess(1)).
+    TCalcTarget Target();
 
     TEvaluationProcess* FEditedProcess = nullptr;
     int32_t FPageIndex = -1;

@@ -307,7 +307,7 @@ bool TQualityPageController::Apply()
     if (TEvaluationProcess* input = SelectedInput()) {
         FInput1 = input;
         if (Requests())
-            Requests()->DlgConfirmedQualityCalc(*m_selected);
+            Requests()->DlgConfirmedQualityCalc(Target(), *m_selected);
     }
     return true;
 }

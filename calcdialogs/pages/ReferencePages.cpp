@@ -1,8 +1,8 @@
 #include "calcdialogs/pages/ReferencePages.h"
 
-#include "calcdialogs/pages/DataCalcPage.h"
 #include "calcdialogs/pages/GoodBadCalcPage.h"
 #include "calcdialogs/pages/QualityPage.h"
+#include "calcdialogs/pages/TableCalcPage.h"
 
 namespace kivo {
 
@@ -10,7 +10,7 @@ void AddReferencePageMakers(std::array<TPageMaker, CalculationPageCount>& makers
 {
     makers[size_t(PageIndexOfType(tpQuality))] = PageMakerOf<TQualityPageController>();
     makers[size_t(PageIndexOfType(tpGoodBad))] = PageMakerOf<TGoodBadCalcPageController>();
-    makers[size_t(PageIndexOfType(tpTableCalculation))] = PageMakerOf<TDataCalcPageController>();
+    makers[size_t(PageIndexOfType(tpTableCalculation))] = PageMakerOf<TTableCalcPageController>();
 }
 
 } // namespace kivo

@@ -75,7 +75,7 @@ bool TReplStatPageController::Apply()
         return true;
     FInput1 = input;
     if (Requests())
-        Requests()->DlgConfirmedRepStat(*m_selected);
+        Requests()->DlgConfirmedRepStat(Target(), *m_selected);
     return true;
 }
 

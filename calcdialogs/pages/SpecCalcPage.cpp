@@ -150,7 +150,7 @@ bool TSpecCalcPageController::Apply()
     ReadCycles();
     m_selected->BlankCorrected = m_inputBox.Index > 0;
     if (Requests())
-        Requests()->DlgConfirmedSpectrumCalc(*m_selected);
+        Requests()->DlgConfirmedSpectrumCalc(Target(), *m_selected);
     return true;
 }
 

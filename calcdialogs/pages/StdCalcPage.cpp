@@ -303,7 +303,7 @@ bool TStdCalcPageController::Apply()
     m_settings.UseDilutionFactor = m_dilution.Checked;
     m_settings.ForceTroughZero = m_forceZero.Checked;
     if (Requests())
-        Requests()->DlgConfirmedStandardsCalc(m_settings);
+        Requests()->DlgConfirmedStandardsCalc(Target(), m_settings);
     return true;
 }
 

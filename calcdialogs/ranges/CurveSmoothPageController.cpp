@@ -131,7 +131,7 @@ bool TCurveSmoothPageController::Apply()
         settings.SmoothType = m_smoothType;
         settings.AvgWidth = m_width;
         settings.Range = CurrentRange();
-        Requests()->DlgConfirmedSmoothing(settings);
+        Requests()->DlgConfirmedSmoothing(Target(), settings);
     }
     return true;
 }

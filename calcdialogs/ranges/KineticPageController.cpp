@@ -219,7 +219,7 @@ bool TKineticPageController::Apply()
         return true;
     if (Requests()) {
         copy.Range = CurrentRange();
-        Requests()->DlgConfirmedKineticCalc(copy);
+        Requests()->DlgConfirmedKineticCalc(Target(), copy);
     }
     return true;
 }

@@ -229,7 +229,7 @@ bool TCurveScalingPageController::Apply()
         return true;
     FInput1 = input;
     if (Requests())
-        Requests()->DlgConfirmedScaling(CurrentRange());
+        Requests()->DlgConfirmedScaling(Target(), CurrentRange());
     return true;
 }
 
@@ -271,7 +271,7 @@ bool TCurveDiffPageController::Apply()
         TDiffCurveObj settings;
         settings.Order = m_order;
         settings.Range = CurrentRange();
-        Requests()->DlgConfirmedDifferentiation(settings);
+        Requests()->DlgConfirmedDifferentiation(Target(), settings);
     }
     return true;
 }

@@ -29,9 +29,9 @@ constexpr int ReferenceRowHeight = 26;
 constexpr int ReferenceBoxHeight = 22;
 
 // An input box's focus, by mouse or keyboard, makes it the dialog's input slot of that number.
-class TDataCalcSlotFilter : public QObject {
+class TTableCalcSlotFilter : public QObject {
 public:
-    TDataCalcSlotFilter(TProcessPageController& page, int32_t slot, QObject* parent)
+    TTableCalcSlotFilter(TProcessPageController& page, int32_t slot, QObject* parent)
         : QObject(parent)
         , m_page(page)
         , m_slot(slot)
@@ -51,7 +51,7 @@ private:
 QComboBox* SlotInputBox(TBuiltPageController& page, int32_t slot, QWidget* parent, const char* name)
 {
     QComboBox* box = NamedCombo(parent, name);
-    box->installEventFilter(new TDataCalcSlotFilter(page, slot, box));
+    box->installEventFilter(new TTableCalcSlotFilter(page, slot, box));
     return box;
 }
 
@@ -136,8 +136,8 @@ void RegisterReferencePageWidgets()
                   else if (auto* p = dynamic_cast<TGoodBadCalcPageController*>(page.get()))
                       AttachReferencePage<TGoodBadCalcPage>(
                           *dialog, index, *p, " Passed / Failed Validations - HIT Criteria ");
-                  else if (auto* p = dynamic_cast<TDataCalcPageController*>(page.get()))
-                      AttachReferencePage<TDataCalcPage>(*dialog, index, *p, " Data Calculations ");
+                  else if (auto* p = dynamic_cast<TTableCalcPageController*>(page.get()))
+                      AttachReferencePage<TTableCalcPage>(*dialog, index, *p, " Data Calculations ");
                   return page;
               };
     }
@@ -436,11 +436,11 @@ void TGoodBadCalcPage::Refresh()
 
 // ---- data calculations
 
-TDataCalcPage::TDataCalcPage(TDataCalcPageController& page, QWidget* parent)
+TTableCalcPage::TTableCalcPage(TTableCalcPageController& page, QWidget* parent)
     : QWidget(parent)
     , m_page(page)
 {
-    setObjectName(QStringLiteral("DataCalcPage"));
+    setObjectName(QStringLiteral("TableCalcPage"));
     m_input[0] = SlotInputBox(page, 1, this, "CDataCalcBase1");
     m_input[1] = SlotInputBox(page, 2, this, "CDataCalcBase2");
     m_wavelength[0] = NamedCombo(this, "CDataCalcChr1");
@@ -493,14 +493,14 @@ TDataCalcPage::TDataCalcPage(TDataCalcPageController& page, QWidget* parent)
     m_page.OnStateChanged = [this] { Refresh(); };
 }
 
-TDataCalcPage::~TDataCalcPage()
+TTableCalcPage::~TTableCalcPage()
 {
     m_page.OnStateChanged = nullptr;
 }
 
-void TDataCalcPage::Refresh()
+void TTableCalcPage::Refresh()
 {
-    const TDataCalcPageController& p = m_page;
+    const TTableCalcPageController& p = m_page;
     ShowCombo(m_input[0], p.InputBox());
     ShowCombo(m_input[1], p.SecondInputBox());
     for (int k = 1; k <= 2; ++k) {

@@ -3,9 +3,9 @@
 // dialog's sheets. Each shows its page controller's states and hands the user's changes to it; the validation rows
 // are built at run time in a scroll area, one per wavelength of the input.
 
-#include "calcdialogs/pages/DataCalcPage.h"
 #include "calcdialogs/pages/GoodBadCalcPage.h"
 #include "calcdialogs/pages/QualityPage.h"
+#include "calcdialogs/pages/TableCalcPage.h"
 
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 
@@ -86,15 +86,15 @@ private:
     QComboBox* m_colors[3];
 };
 
-class TDataCalcPage : public QWidget {
+class TTableCalcPage : public QWidget {
     Q_OBJECT
 public:
-    TDataCalcPage(TDataCalcPageController& page, QWidget* parent);
-    ~TDataCalcPage() override;
+    TTableCalcPage(TTableCalcPageController& page, QWidget* parent);
+    ~TTableCalcPage() override;
     void Refresh();
 
 private:
-    TDataCalcPageController& m_page;
+    TTableCalcPageController& m_page;
     QComboBox* m_input[2];
     QComboBox* m_wavelength[2];
     QLabel* m_wavelengthLabel[2];

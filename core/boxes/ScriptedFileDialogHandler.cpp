@@ -13,6 +13,12 @@ void ScriptedFileDialogHandler::EnqueueCancel()
     EnqueueFile(QString());
 }
 
+void ScriptedFileDialogHandler::ClearQueue()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.clear();
+}
+
 void ScriptedFileDialogHandler::SetWhileOpen(std::function<void()> hook)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -18,6 +18,8 @@ public:
     void EnqueueFile(const QString& nativePath);
     // Queues a cancel.
     void EnqueueCancel();
+    // Drops the choices no dialog has taken.
+    void ClearQueue();
     // Runs inside every following dialog, before it answers.
     void SetWhileOpen(std::function<void()> hook);
 

@@ -202,8 +202,7 @@ public:
         const TSelection selection = Select(id, scope, true);
         // A detached object holds the values its owner had when it let go; they are saved as such.
         if (Detached)
-            return std::any_of(selection.begin(), selection.end(),
-                [](const TSettingsAttribute* a) { return !sameSettingValue(a->CurrentValue, a->LoadedValue); });
+            return HasKeptChange(id, scope);
         if (!Collect)
             return false;
         TSVArray values = Pairs(selection, &TSettingsAttribute::LoadedValue);
@@ -212,6 +211,13 @@ public:
             if (!sameSettingValue(values[i].Value, selection[i]->LoadedValue))
                 return true;
         return false;
+    }
+    // The values kept (collected or applied last) against the stored ones, without asking the owner.
+    bool HasKeptChange(const TIDString& id, TSettingsType scope)
+    {
+        const TSelection selection = Select(id, scope, true);
+        return std::any_of(selection.begin(), selection.end(),
+            [](const TSettingsAttribute* a) { return !sameSettingValue(a->CurrentValue, a->LoadedValue); });
     }
     bool HasCollectedValues(const TIDString& id, TSettingsType scope)
     {
@@ -522,6 +528,22 @@ QStringList TSettingsManager::ChangedObjects(TSettingsType scope)
         return ids;
     for (TSettingsObject* object : GetObjectsOfScope(scope, current))
         if (object->HasChanged(current, scope))
+            ids << object->ID;
+    return ids;
+}
+
+QStringList TSettingsManager::KeptChangedObjects(TSettingsType scope, const TIDString& scopeId)
+{
+    int number = 0;
+    ISettingsTestRunServices* services = testRunServices();
+    if (scope > stNone || scopeId.ID1.isEmpty()
+        || (scope == stTestrun && testRunNumber(scopeId.ID1, number) && services && services->HasSignatures(number)))
+        return {};
+    if (scopeId == GetScopeId(scope))
+        return ChangedObjects(scope);
+    QStringList ids;
+    for (TSettingsObject* object : GetObjectsOfScope(scope, scopeId))
+        if (object->HasKeptChange(scopeId, scope))
             ids << object->ID;
     return ids;
 }

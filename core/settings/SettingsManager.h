@@ -97,6 +97,14 @@ public:
         Q_UNUSED(scope);
         return {};
     }
+    // The same for any instance of the scope: the current one's values as its owners show them now, another one's as
+    // they were kept when it was left. None for a signed test run, which is not saved.
+    virtual QStringList KeptChangedObjects(TSettingsType scope, const TIDString& scopeId)
+    {
+        Q_UNUSED(scope);
+        Q_UNUSED(scopeId);
+        return {};
+    }
     // The object's present values (of the scope's current instance) become the ones its changes are counted from,
     // as after a save; nothing is written.
     virtual void AcceptObjectValues(TSettingsType scope, const QString& id)
@@ -152,6 +160,7 @@ public:
     void ApplyScopeValues(TSettingsType scope) override;
     bool UnregisterSettingsObj(const QString& id) override;
     QStringList ChangedObjects(TSettingsType scope) override;
+    QStringList KeptChangedObjects(TSettingsType scope, const TIDString& scopeId) override;
     void AcceptObjectValues(TSettingsType scope, const QString& id) override;
 
     // Some object of the scope's current instance holds values that differ from the stored ones.

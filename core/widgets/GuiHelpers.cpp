@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTransform>
 #include <QWidget>
@@ -312,6 +314,35 @@ void KeepOnScreen(QWidget* window)
     const QRect inside = KeptInside(outer, area);
     window->setGeometry(
         QRect(inside.topLeft() + (window->geometry().topLeft() - outer.topLeft()), inside.size() - frame));
+}
+
+namespace {
+
+// The application's style, without the animation of moved parts.
+class TStillStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(
+        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Widget_Animation_Duration)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void MoveWithoutAnimation(QWidget* part)
+{
+    static QPointer<TStillStyle> still;
+    if (!part || !qApp)
+        return;
+    if (!still) {
+        still = new TStillStyle;
+        still->setParent(qApp);
+    }
+    part->setStyle(still);
 }
 
 void RestoreFormBounds(QWidget* form, TFormBounds& bounds)

@@ -107,6 +107,10 @@ QRect KeptInside(const QRect& rect, const QRect& area);
 void PlaceOnMainScreen(QWidget* form, bool growToContent = true);
 // A shown window that reaches beyond the screen holding it comes back inside (shrunk where it is larger).
 void KeepOnScreen(QWidget* window);
+// A main window's layout moves this part (a tool bar, a dock, the central widget) at once, never by an animation
+// of its geometry: Qt's pending animations of a main window's parts crash its next relayout now and then when the
+// bars change in a small window.
+void MoveWithoutAnimation(QWidget* part);
 // Frees the form after the current event; the reference becomes nil.
 template <class T> void ReleaseForm(QPointer<T>& form)
 {

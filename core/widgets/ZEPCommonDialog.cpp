@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -30,6 +31,15 @@ namespace {
 constexpr int IconSize = 38;
 constexpr int ButtonGap = 6;
 constexpr int MinButtonWidth = 75;
+
+// The widest a line of text may run before it wraps: what reads well, and never wider than the screen allows
+// beside the icon.
+int maxTextWidth(const QWidget* box, const QFontMetrics& metrics)
+{
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    const int screenRoom = screen ? screen->availableGeometry().width() * 3 / 4 - IconSize - 40 : 600;
+    return std::max(120, std::min(screenRoom, metrics.averageCharWidth() * 90));
+}
 
 QWidget* parentFor(QWidget* parent)
 {
@@ -223,6 +233,13 @@ int TZEPDialog::AddTextLine(const QString& text, bool centered)
     label->setText(text);
     const QFontMetrics fm(label->font());
     const int w = std::max(fm.horizontalAdvance(QLatin1Char(' ') + text + QLatin1Char(' ')), label->sizeHint().width());
+    // A long line wraps at words rather than running off the screen.
+    if (const int most = maxTextWidth(this, fm); w > most) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->resize(most, label->heightForWidth(most));
+        return AddObject(dokLabel, label, centered, 0);
+    }
     label->resize(w, label->sizeHint().height());
     return AddObject(dokLabel, label, centered, 0);
 }

@@ -413,6 +413,62 @@ bool writeRecordBytes(const QString& path, qint64 index, const QByteArray& bytes
     return ok && file->sync(error);
 }
 
+bool readMemoState(const QString& path, MemoState* state, DbError* error)
+{
+    *state = MemoState();
+    const QString dbt = findTableFile(path, QStringLiteral("dbt"));
+    if (dbt.isEmpty())
+        return true;
+    const std::shared_ptr<MemoFile> memo = MemoFile::open(dbt, false, error);
+    return memo && memo->state(&state->size, &state->head, error);
+}
+
+bool restoreMemoState(const QString& path, const MemoState& state, DbError* error, bool* kept)
+{
+    if (kept)
+        *kept = false;
+    if (state.size < 0)
+        return true;
+    const QString dbf = findTableFile(path);
+    if (dbf.isEmpty()) {
+        setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
+        return false;
+    }
+    std::unique_ptr<TableFile> file = TableFile::open(dbf, OpenMode::ReadWrite, error);
+    if (!file)
+        return false;
+    const std::shared_ptr<MemoFile>& memo = file->memo();
+    MemoState now;
+    if (!memo || !memo->state(&now.size, &now.head, error))
+        return !memo;
+    if (now.size <= state.size)
+        return true;
+    // Under the header lock no record changes while the pointers are read and the file is cut.
+    quint32 count = 0;
+    if (!file->lockHeader(true, error) || !file->readRecordCount(&count, error))
+        return false;
+    const int length = int(file->header().recordLength);
+    QByteArray records(qsizetype(count) * length, Qt::Uninitialized);
+    bool ok = file->readRecords(0, count, records.data(), error);
+    const quint64 past = MemoFile::firstBlockPast(state.size);
+    bool pointed = false;
+    for (quint32 i = 0; ok && !pointed && i < count; ++i)
+        for (const FieldDef& f : file->header().fields)
+            if (f.isBlob()) {
+                bool number = false;
+                const quint64 block = QByteArray(records.constData() + qsizetype(i) * length + f.offset, f.length)
+                                          .trimmed()
+                                          .toULongLong(&number);
+                pointed = pointed || (number && block >= past);
+            }
+    if (ok && !pointed)
+        ok = memo->takeBack(state.size, state.head, error);
+    file->unlockHeader();
+    if (kept)
+        *kept = pointed;
+    return ok;
+}
+
 bool syncTable(const QString& path, DbError* error)
 {
     const QString dbf = findTableFile(path);

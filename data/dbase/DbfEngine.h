@@ -37,6 +37,17 @@ bool readRecordBytes(const QString& path, qint64 index, QByteArray* bytes, DbErr
 // Puts bytes read so back at their index (a change undone or redone), under the header lock, flushed to disk. The
 // index must hold a record and the bytes must be a record of the table.
 bool writeRecordBytes(const QString& path, qint64 index, const QByteArray& bytes, DbError* error);
+// The memo file of a table as a change finds it: its size and its first four bytes (the next free block); a table
+// without a memo file gives size -1.
+struct MemoState {
+    qint64 size = -1;
+    QByteArray head;
+};
+bool readMemoState(const QString& path, MemoState* state, DbError* error);
+// Takes the memo file back to such a state, for a change that is taken back whole: the blocks appended since go,
+// unless a record of the table (deleted ones too) still points to one of them; then nothing changes and *kept
+// (when given) is set. A file not longer than the state is left as it is.
+bool restoreMemoState(const QString& path, const MemoState& state, DbError* error, bool* kept = nullptr);
 // Flushes the table's files to disk (a change is complete once they are).
 bool syncTable(const QString& path, DbError* error);
 // The files that packTable (memoFile false) or clearMemoFields (true) replace, so that a journal can name them

@@ -358,6 +358,40 @@ bool MemoFile::append(const QList<QByteArray>& texts, QList<quint32>* blocks, Db
     return true;
 }
 
+bool MemoFile::state(qint64* size, QByteArray* head, DbError* error)
+{
+    head->fill('\0', 4);
+    if (!m_file.size(size) || (*size >= 4 && !m_file.readAt(0, head->data(), 4))) {
+        setError(error, DbCatFile, DbFileIo,
+            QStringLiteral("Cannot read the memo file %1: %2").arg(path(), m_file.errorText()));
+        return false;
+    }
+    return true;
+}
+
+quint64 MemoFile::firstBlockPast(qint64 size)
+{
+    return (quint64(std::max<qint64>(size, 0)) + kMemoBlock - 1) / kMemoBlock;
+}
+
+bool MemoFile::takeBack(qint64 size, const QByteArray& head, DbError* error)
+{
+    if (head.size() != 4) {
+        setError(error, DbCatData, DbDataBadValue, QStringLiteral("No memo file state of %1").arg(path()));
+        return false;
+    }
+    if (!lockRange(m_file, kMemoLockStart, kMemoLockLength, true, error,
+            QStringLiteral("The memo file %1").arg(QFileInfo(path()).fileName())))
+        return false;
+    // The head first: a cut between the two leaves a longer file whose next block is still past every text.
+    const bool done = m_file.writeAt(0, head.constData(), 4) && m_file.truncate(size) && m_file.syncData();
+    m_file.unlock(kMemoLockStart, kMemoLockLength);
+    if (!done)
+        setError(error, DbCatFile, DbFileIo,
+            QStringLiteral("Cannot write the memo file %1: %2").arg(path(), m_file.errorText()));
+    return done;
+}
+
 // ---- table file
 
 std::unique_ptr<TableFile> TableFile::open(const QString& path, OpenMode mode, DbError* error)

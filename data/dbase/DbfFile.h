@@ -43,6 +43,13 @@ public:
     // Appends texts (end marks added) behind everything in the file, under the memo file's own lock, and flushes
     // them: a record may point to them once this returns. *blocks gets the first block of each text, in order.
     bool append(const QList<QByteArray>& texts, QList<quint32>* blocks, DbError* error);
+    // The file's size and its first four bytes (the next free block), as a change found them.
+    bool state(qint64* size, QByteArray* head, DbError* error);
+    // Back to such a state: the blocks appended since go, the next free block is the former one; flushed. Only
+    // for blocks no record points to.
+    bool takeBack(qint64 size, const QByteArray& head, DbError* error);
+    // The first block past a file of that size: records pointing there point to blocks appended since.
+    static quint64 firstBlockPast(qint64 size);
     quint64 readCount() const { return m_reads.load(); }
     const QString& path() const { return m_file.path(); }
     bool sync() { return m_file.sync(); }

@@ -263,15 +263,26 @@ bool TChangeJournal::AdvanceState(const QByteArray& verb)
     return Add(verb, {token}) && WriteState(token, &why);
 }
 
-bool TChangeJournal::AddRecord(const QByteArray& verb, int32_t run, bool* found)
+bool TChangeJournal::AddRecord(const QByteArray& verb, int32_t run, bool* found, qint64* index, QByteArray* bytes)
 {
     const TRunRecordNames names;
-    qint64 index = -1;
-    QByteArray bytes;
-    const bool read = names.IsValid() && ReadRunRecordBytes(TablePath(), names.NumberField, run, &index, &bytes);
+    qint64 at = -1;
+    QByteArray stored;
+    const bool read = names.IsValid() && ReadRunRecordBytes(TablePath(), names.NumberField, run, &at, &stored);
     if (found)
         *found = read;
-    return !read || Add(verb, {QByteArray::number(run), QByteArray::number(index), bytes.toHex()});
+    if (index)
+        *index = at;
+    if (bytes)
+        *bytes = stored;
+    return !read || Add(verb, {QByteArray::number(run), QByteArray::number(at), stored.toHex()});
+}
+
+bool TChangeJournal::AddMemoState(dbase::MemoState* state)
+{
+    dbase::DbError error;
+    return dbase::readMemoState(TablePath(), state, &error)
+        && (state->size < 0 || Add("memo", {QByteArray::number(state->size), state->head.toHex()}));
 }
 
 bool TChangeJournal::AddRebuild(bool memoFile)

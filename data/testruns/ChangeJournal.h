@@ -27,6 +27,7 @@
 // instances), so the recovery of another instance never takes a running change for an interrupted one.
 
 #include "core/users/InstallationKey.h"
+#include "data/dbase/DbfEngine.h"
 #include "platform/PosixIo.h"
 
 #include <QByteArray>
@@ -107,9 +108,14 @@ public:
     // A new token for the folder's state, named in a line of the verb first: the recovery's writes follow it.
     bool AdvanceState(const QByteArray& verb);
     // "image" (before a step) or "after" (past the commit): the stored bytes of the run's record and where they
-    // stand. False when the line could not be written; a run without a single readable record adds nothing
-    // (*found false).
-    bool AddRecord(const QByteArray& verb, int32_t run, bool* found = nullptr);
+    // stand (also in *index and *bytes). False when the line could not be written; a run without a single readable
+    // record adds nothing (*found false).
+    bool AddRecord(const QByteArray& verb, int32_t run, bool* found = nullptr, qint64* index = nullptr,
+        QByteArray* bytes = nullptr);
+    // "memo" (before a step that writes memo texts): the size and next free block of the table's memo file, so
+    // that undoing the step also takes its appended blocks back. False when the line could not be written or the
+    // file read; *state gets what the line holds.
+    bool AddMemoState(dbase::MemoState* state);
     // "rebuild": the files a pack (memoFile false) or a memo rebuild (true) of the test-run table replaces, before
     // it starts. The recovery puts a rebuild cut short back either way: it removes nothing a run needs.
     bool AddRebuild(bool memoFile);

@@ -331,6 +331,10 @@ bool TRecovery::Undo()
         if (e.Verb == "image") {
             if (!WriteRecord(int32_t(e.Number(0)), e.Number(1), QByteArray::fromHex(e.Arg(2))))
                 return false;
+        } else if (e.Verb == "memo") {
+            // Once the records written after it are back, the blocks the step appended go too.
+            if (!dbase::restoreMemoState(m_journal.TablePath(), {e.Number(0), QByteArray::fromHex(e.Arg(1))}, &error))
+                return Fail(error.message);
         } else if (e.Verb == "replace" || e.Verb == "rebuild") {
             if (!isPlainName(e.Text(0)) || !isPlainName(e.Text(1)))
                 return Fail(QStringLiteral("The journal names no file of the run folder."));

@@ -494,15 +494,17 @@ bool TDatabaseRepair::ClearMemoFields()
             break;
         }
         const quint16 code = quint16((quint16(error.category) << 8) | error.subCode);
+        // The system's own words name what failed: another process's lock, or a full or failing disk.
         const int answer = AskChoice(QStringLiteral("Error clearing memo fields! ErrorCode: ")
-                + repairErrorCodeText(code) + QStringLiteral("\rCheck if an other process is using the database!"),
+                + repairErrorCodeText(code) + QStringLiteral("\rCheck if an other process is using the database!")
+                + (error.message.isEmpty() ? QString() : QStringLiteral("\r") + error.message),
             kRepairCaption, {QStringLiteral("Retry"), QStringLiteral("Cancel")}, ICON_STOP);
         // Nothing was cleared: stopping here leaves the table exactly as it was, with the backups in place.
         if (answer != 1)
             return Fail(QStringLiteral("Repair cancelled!"),
-                QStringLiteral("The memo fields of the test-run table %1 could not be cleared (error %2). The table "
-                               "was not changed.")
-                    .arg(m_tableName, repairErrorCodeText(code)));
+                QStringLiteral("The memo fields of the test-run table %1 could not be cleared (error %2: %3). The "
+                               "table was not changed.")
+                    .arg(m_tableName, repairErrorCodeText(code), error.message));
     }
     SetProgressPositionFloat(m_progress, 100);
     return true;

@@ -216,14 +216,10 @@ void TRunRecordChange::Write(const QList<QPair<QString, QString>>& values)
     TDataSet* record = Record();
     if (!record)
         throw EDatabaseError(QStringLiteral("The record of test run %1 is not there.").arg(m_testRunNo));
-    QList<QPair<QString, QString>> former;
     record->Edit();
     try {
-        for (const auto& [field, value] : values) {
-            const TField target = record->FieldByName(field);
-            former.append({field, target.AsString()});
-            target.SetAsString(value);
-        }
+        for (const auto& [field, value] : values)
+            record->FieldByName(field).SetAsString(value);
         record->Post();
     } catch (...) {
         // Nothing of this write reached the table: the record keeps its values.
@@ -231,42 +227,29 @@ void TRunRecordChange::Write(const QList<QPair<QString, QString>>& values)
             record->Cancel();
         throw;
     }
-    // The first value of a field is the one to put back.
-    for (const auto& entry : former) {
-        bool known = false;
-        for (const auto& kept : m_former)
-            known = known || kept.first == entry.first;
-        if (!known)
-            m_former.append(entry);
-    }
 }
 
 bool TRunRecordChange::Restore()
 {
-    if (m_former.isEmpty())
-        return true;
-    try {
-        TDataSet* record = Record();
-        if (!record)
-            return false;
-        record->Edit();
-        for (const auto& [field, value] : m_former)
-            record->FieldByName(field).SetAsString(value);
-        record->Post();
-        m_former.clear();
-        return true;
-    } catch (const std::exception&) {
-        if (m_record && m_record->State() != dsBrowse)
-            m_record->Cancel();
+    CloseRecord();
+    TChangeJournal* journal = TChangeJournal::Current();
+    if (!journal || m_imageIndex < 0)
+        return m_imageIndex < 0; // no record was there to change
+    // The record must still stand where it stood: nothing packs the table within a change.
+    qint64 index = -1;
+    QByteArray now;
+    if (!ReadRunRecordBytes(journal->TablePath(), m_names.NumberField, m_testRunNo, &index, &now)
+        || index != m_imageIndex)
         return false;
-    }
+    dbase::DbError error;
+    return (now == m_image || dbase::writeRecordBytes(journal->TablePath(), m_imageIndex, m_image, &error))
+        && dbase::restoreMemoState(journal->TablePath(), m_memoBefore, &error);
 }
 
 bool TRunRecordChange::Rehash()
 {
     CloseRecord(); // the library reads the table itself
-    m_hashedInEdit = m_libraries && m_libraries->CalcHashValue(RunPath(), m_testRunNo);
-    return m_hashedInEdit;
+    return m_libraries && m_libraries->CalcHashValue(RunPath(), m_testRunNo);
 }
 
 TRunRecordWrite TRunRecordChange::StoreHash()
@@ -332,8 +315,10 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
 {
     if (!m_step && !CheckRun())
         return TRunRecordWrite::Refused;
-    // The record's bytes before the edit: they undo it, hash included.
-    if (!TChangeJournal::Current()->AddRecord("image", m_testRunNo)) {
+    // The memo file and the record's bytes before the edit: they undo it whole, hash and appended texts included.
+    TChangeJournal* journal = TChangeJournal::Current();
+    if (!journal->AddMemoState(&m_memoBefore)
+        || !journal->AddRecord("image", m_testRunNo, nullptr, &m_imageIndex, &m_image)) {
         m_failure = QStringLiteral("its journal cannot be written.");
         // A line written but not flushed stays: what the journal holds is settled, as any change half done.
         return TRunRecordWrite::Incomplete;
@@ -368,14 +353,11 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
     case erHashed:
         return m_passed ? TRunRecordWrite::Written : TRunRecordWrite::WrittenUnhashed;
     case erFailed:
-        // The former values are back; a hash stored in between belongs to the new ones. Values that could not be
-        // put back are put back from the journal.
+        // The former bytes are back, their hash with them. What could not be put back is put back from the journal.
         if (!restored) {
             m_failure += QStringLiteral(" Its former values could not be put back.");
             return TRunRecordWrite::Incomplete;
         }
-        if (m_hashedInEdit && StoreHash() == TRunRecordWrite::Incomplete)
-            return TRunRecordWrite::Incomplete;
         return TRunRecordWrite::NotWritten;
     case erWritten:
         break;

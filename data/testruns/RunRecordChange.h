@@ -68,7 +68,7 @@ public:
         erWritten, // the record changed: a new hash follows
         erHashed, // the record changed and the edit's last step stored the new hash itself (the signing library)
         erNothing, // nothing was written
-        erFailed, // a later step failed: the values written through Write are put back
+        erFailed, // a later step failed: the record and its memo file are put back as they were before the edit
         erUnfinished // changed and cannot be put back, but incomplete: no new hash, so the run fails its check
     };
     // Why the change did not run.
@@ -116,8 +116,8 @@ public:
 
     // The run's record, open for writing and positioned on it; nil when the table has no single record of it.
     TDataSet* Record();
-    // Sets the fields (by name) and posts. The former values are remembered, so that an edit answering erFailed
-    // gets them back; a post that fails is cancelled and throws on.
+    // Sets the fields (by name) and posts; a post that fails is cancelled and throws on. An edit answering erFailed
+    // gets the record's former bytes back, and the memo blocks it appended go.
     void Write(const QList<QPair<QString, QString>>& values);
     // Stores a new hash inside the edit (a later step needs the run valid); false when it could not.
     bool Rehash();
@@ -135,7 +135,7 @@ private:
     TRunRecordWrite RunJournaled(const TEdit& edit);
     bool TakeSection();
     bool CheckRun();
-    // Puts back what Write wrote; false when it could not.
+    // Puts the record's bytes and the memo file back as they were before the edit; false when it could not.
     bool Restore();
     TRunRecordWrite StoreHash();
     void Report(const QString& message, const QString& text, bool show) const;
@@ -157,10 +157,12 @@ private:
     std::optional<TDatabaseBusySection> m_own;
     bool m_passed = false;
     QString m_reason; // why the check did not pass
-    bool m_hashedInEdit = false;
     std::unique_ptr<TDataSet> m_record;
     bool m_recordOpened = false;
-    QList<QPair<QString, QString>> m_former;
+    // The record and the memo file before the edit.
+    qint64 m_imageIndex = -1;
+    QByteArray m_image;
+    dbase::MemoState m_memoBefore;
     QString m_failure;
     TChangeOutcome m_outcome = TChangeOutcome::Nothing;
 };

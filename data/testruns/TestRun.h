@@ -108,6 +108,9 @@ public:
     virtual bool HasSignatures(int32_t testRunNo) = 0;
     // kind: 0 cycles, 1 wavelengths, 2 spectra. 0 with the outcome in state, 1 error.
     virtual int MergeTestruns(int32_t first, int32_t second, uint8_t& state, uint8_t kind) = 0;
+    // The system's reason why the last merge could not write its data (a full or failing disk); empty when none
+    // is known.
+    virtual QString LastMergeFailure() const { return {}; }
     // Opens the run after its signature and integrity checks, which may ask the user; testRunNo becomes the number
     // of a copy when the run is copied first. The measured data of a run that is not spectral; a spectral run
     // delivers its spectra instead. Nothing when the opening ended early: aborted is set when the user declined or

@@ -94,6 +94,10 @@ QString signingErrorText(int code, const QString& libraryError)
         return prefix + QStringLiteral("Test run not found in data base!");
     case 8:
         return QStringLiteral("Signing not available");
+    case 9: // not permitted: the reason is the library's ("user ... may not sign"), no internal error
+        return prefix
+            + (libraryError.isEmpty() ? QStringLiteral("The user may not sign.")
+                                      : libraryError.left(1).toUpper() + libraryError.mid(1) + QLatin1Char('.'));
     default:
         return prefix + QStringLiteral("Internal error (code %1)!").arg(code);
     }
@@ -517,12 +521,16 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
     if (NoAuditTrail)
         return false;
     const QString errorCaption = QStringLiteral("Creating Signature Error");
+    // Every right the program itself checks is checked before anything is written; the signer's own role is the
+    // library's, and what was written for it is taken back whole when the library refuses.
+    if (!CheckUserMayChange(TRunChange::Signature, errorCaption))
+        return false;
     if (IsTestRunReadOnly(testRunNo)) {
         Stop(QStringLiteral("Test run %1 was opened read-only and can not be signed!").arg(testRunNo), errorCaption);
         return false;
     }
     IExpImpManager* libraries = GetExpImpManager();
-    int code = 7;
+    int code = -1; // the edit did not run: the change reported why
     QString libraryError;
     const std::unique_ptr<TRunRecordChange> change = RecordChange(testRunNo, QStringLiteral("the signature"),
         QStringLiteral("signing"), errorCaption, QStringLiteral("TTestRunManager.CreateSignature"), nullptr);
@@ -532,6 +540,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
     });
     const TRunRecordWrite written = change->Run([&](TRunRecordChange& c) {
         TDataSet* record = c.Record();
+        code = 7;
         if (!record)
             return TRunRecordChange::erNothing;
         // The settings are stored with the first signature only; later ones keep them.
@@ -554,7 +563,10 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
             return TRunRecordChange::erHashed; // the library stored the new hash with the signature
         return settingsWritten ? TRunRecordChange::erFailed : TRunRecordChange::erNothing;
     });
-    if (written == TRunRecordWrite::Refused || written == TRunRecordWrite::Busy)
+    if (written == TRunRecordWrite::Refused || written == TRunRecordWrite::Busy || code < 0)
+        return false;
+    // Signed, but the change did not end as it should: its report says what became of it.
+    if (code == 0 && written != TRunRecordWrite::Written && written != TRunRecordWrite::WrittenUnhashed)
         return false;
     if (code == 0) {
         SignedRunChanged(testRunNo);

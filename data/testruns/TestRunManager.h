@@ -53,6 +53,7 @@ public:
     bool IsLargeTestRun(int32_t testRunNo) override;
     bool HasSignatures(int32_t testRunNo) override;
     int MergeTestruns(int32_t first, int32_t second, uint8_t& state, uint8_t kind) override;
+    QString LastMergeFailure() const override { return m_mergeFailure; }
     TMeasuredData OpenTestRun(int32_t& testRunNo, std::unique_ptr<TParameterList>& parameters,
         std::unique_ptr<TPlateManager>& plates, QString& storedHashText, QString& mapVersion, bool& aborted,
         std::unique_ptr<TSpectraDataGroup>& spectra) override;
@@ -157,6 +158,7 @@ private:
     std::set<int32_t> m_marked; // opened although a manipulation was detected
     std::set<int32_t> m_readOnly; // opened read-only: marked, or with signatures that are not valid
     std::unique_ptr<TTestRunMonitor> m_monitor;
+    QString m_mergeFailure; // why the last merge could not write its data
 };
 
 // Makes the test-run manager over the reader database the one GetTestRunManager creates on first use.

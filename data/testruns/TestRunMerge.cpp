@@ -325,10 +325,18 @@ uint8_t TCopyManager::CheckMerge()
     }
 }
 
+bool TCopyManager::CopyFailed(const dbase::DbfTable& table)
+{
+    if (m_copyError.isEmpty() && table.error().isError())
+        m_copyError = table.error().message;
+    return false;
+}
+
 bool TCopyManager::CreateNewTable()
 {
     dbase::DbError error;
     if (!dbase::createTable(NewTablePath(), m_newFields, m_targetTable.level(), &error)) {
+        m_copyError = error.message;
         ReportHandledError(kMergeSender, error.message, HandledKind(),
             QStringLiteral("The merged table of test run %1 could not be created.").arg(m_target),
             QStringLiteral("TCopyManager.BuildTable"), false);
@@ -689,14 +697,14 @@ bool TCopyCyclesManager::CopyRecords()
     const double offset = m_microseconds ? double(difference) * 1000.0 : double(difference / 1000);
     dbase::DbfTable created;
     if (!created.open(NewTablePath(), dbase::OpenMode::Exclusive) || !created.startTransaction())
-        return false;
+        return CopyFailed(created);
     QList<QVariant> firstRecord;
     bool first = true;
     m_targetTable.first();
     m_sourceTable.first();
     for (; !m_targetTable.eof() && !m_sourceTable.eof(); m_targetTable.next(), m_sourceTable.next()) {
         if (!created.append())
-            return false;
+            return CopyFailed(created);
         for (int k = 0; k < m_plan.size(); ++k) {
             const TFieldSource& from = m_plan[k];
             const dbase::DbfTable& table = from.FromSource ? m_sourceTable : m_targetTable;
@@ -710,15 +718,15 @@ bool TCopyCyclesManager::CopyRecords()
                 ok = created.setText(k, table.text(from.Index, &ok)) && ok;
             }
             if (!ok)
-                return false;
+                return CopyFailed(created);
         }
         if (!created.post())
-            return false;
+            return CopyFailed(created);
         first = false;
     }
     const qint64 records = m_targetTable.recordCount();
     if (!created.commit())
-        return false;
+        return CopyFailed(created);
     created.close();
     return VerifyNewTable(records, firstRecord);
 }
@@ -879,7 +887,7 @@ bool TCopyChromManager::CopyRecords()
     const double offset = double(difference / 1000);
     dbase::DbfTable created;
     if (!created.open(NewTablePath(), dbase::OpenMode::Exclusive) || !created.startTransaction())
-        return false;
+        return CopyFailed(created);
     const QString wellName = FieldName(SM_Wellname);
     const int targetWell = m_targetTable.fieldIndex(wellName);
     const int sourceWell = m_sourceTable.fieldIndex(wellName);
@@ -896,7 +904,7 @@ bool TCopyChromManager::CopyRecords()
     const QList<int> fromSource = mapFields(m_sourceTable);
     auto copy = [&](const dbase::DbfTable& table, const QList<int>& to, int addToChannel) {
         if (!created.append())
-            return false;
+            return CopyFailed(created);
         for (int i = 0; i < to.size(); ++i) {
             const int k = to[i];
             if (k < 0)
@@ -911,7 +919,7 @@ bool TCopyChromManager::CopyRecords()
                 ok = created.setText(k, table.text(i, &ok)) && ok;
             }
             if (!ok)
-                return false;
+                return CopyFailed(created);
         }
         return created.post();
     };
@@ -930,7 +938,7 @@ bool TCopyChromManager::CopyRecords()
             for (int k = 0; k < created.fieldCount(); ++k)
                 firstRecord << mergeExpected(m_targetTable, m_targetTable.fieldIndex(created.field(k).name));
         if (!copy(m_targetTable, fromTarget, -1))
-            return false;
+            return CopyFailed(created);
         ++count;
         m_targetTable.next();
         const QString current
@@ -942,7 +950,7 @@ bool TCopyChromManager::CopyRecords()
                 m_sourceTable.next();
             while (!m_sourceTable.eof() && mergeWellName(m_sourceTable, sourceWell) == previous) {
                 if (!copy(m_sourceTable, fromSource, count))
-                    return false;
+                    return CopyFailed(created);
                 m_sourceTable.next();
             }
         }
@@ -950,7 +958,7 @@ bool TCopyChromManager::CopyRecords()
         previous = current;
     }
     if (!created.commit())
-        return false;
+        return CopyFailed(created);
     created.close();
     return VerifyNewTable(expected, firstRecord);
 }
@@ -1104,6 +1112,7 @@ uint8_t mergeStateAfter(TChangeOutcome outcome, TRunRecordWrite written, uint8_t
 int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state, uint8_t kind)
 {
     state = msError;
+    m_mergeFailure.clear();
     if (!CheckUserMayChange(TRunChange::Merge, kMergeCaption))
         return 2;
     TTestrunSMMap* map = GetTestrunSemaMap();
@@ -1157,6 +1166,7 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
                 return TRunRecordChange::erWritten;
             // A step left half done is settled by the change's recovery, which says why.
             c.SetFailureText(manager->FailureText());
+            m_mergeFailure = manager->CopyError().isEmpty() ? manager->FailureText() : manager->CopyError();
             return TRunRecordChange::erNothing;
         });
         state = mergeStateAfter(change.Outcome(), written, state);

@@ -69,6 +69,8 @@ public:
     // of the change unsettled, for the recovery to settle, and FailureText says why.
     bool Merge(uint8_t& state);
     const QString& FailureText() const { return m_failure; }
+    // The system's reason when the joined table could not be written (a full or failing disk); empty otherwise.
+    const QString& CopyError() const { return m_copyError; }
 
     int32_t Target() const { return m_target; }
     int32_t Source() const { return m_source; }
@@ -119,6 +121,8 @@ protected:
     bool JournalCommit();
     // A step left half done: the change's recovery settles it.
     void Unsettle(const QString& reason);
+    // The engine's reason of the joined table's write that failed, kept for the answer; false.
+    bool CopyFailed(const dbase::DbfTable& table);
     bool Unsettled() const;
 
     IDALInterface* m_dal = nullptr;
@@ -135,6 +139,7 @@ protected:
     bool m_microseconds = false;
     bool m_valid = false;
     QString m_failure;
+    QString m_copyError;
 
     QString TablePath(const QString& name) const;
     QString NewTablePath() const { return TablePath(QString::number(m_target) + QStringLiteral("tmp")); }

@@ -202,7 +202,9 @@ bool ImportDocumentFromZip(const QString& entryName, qint64 maxSize, QByteArray&
         if (ILogManager* log = GetLogManager())
             log->LogError(QStringLiteral("The archive \"%1\" holds no entry \"%2\".").arg(arcName, entryName),
                 QStringLiteral("KIVO Import"), QStringLiteral("ImportDocumentFromZip"));
-        return false;
+        // Another kind of exchange file, or one whose entry sits in a folder: the user learns what it lacks.
+        error = QStringLiteral("the archive holds no entry %1!").arg(entryName);
+        break;
     case TZipEntryRead::Failed:
         break;
     }

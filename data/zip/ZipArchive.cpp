@@ -1,6 +1,7 @@
 #include "data/zip/ZipArchive.h"
 
 #include "core/GlobalPaths.h"
+#include "core/NameRules.h"
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/UserMessages.h"
 #include "data/zip/ZipBits.h"
@@ -11,7 +12,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/PathMap.h"
 #include "platform/PosixIo.h"
-#include "readerlibs/kivo_readerlib.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,24 +190,6 @@ bool isBareName(const QString& name)
         if (isSeparator(c))
             return false;
     return !HasForbiddenNameCharacter(name);
-}
-
-// A name that shows as what it is: no C1 control, text direction control, separator or byte order mark (the
-// check the reader libraries apply to the names of their user store).
-bool showsAsItIs(const QString& name)
-{
-    const QByteArray utf8 = name.toUtf8();
-    return KrlNameTextSafe(utf8.constData(), size_t(utf8.size())) != 0;
-}
-
-// The name for a report, its hidden characters written as <U+XXXX>, so that none of them turns the text around.
-QString reportedName(const QString& name)
-{
-    QString shown;
-    for (const char32_t c : name.toUcs4())
-        shown += KrlHiddenCodePoint(c) ? QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()
-                                       : QString::fromUcs4(&c, 1);
-    return shown;
 }
 
 void setModificationTime(const QString& nativePath, quint16 date, quint16 time)
@@ -571,7 +553,7 @@ TZipEntryRead readRootEntry(const TArchiveRead& read, qint64 archiveSize, const 
             return TZipEntryRead::Failed;
         }
         QString name;
-        if (!decodeEntryName(storedName, h.Flags, &name) || !isBareName(name) || !showsAsItIs(name)
+        if (!decodeEntryName(storedName, h.Flags, &name) || !isBareName(name) || !IsShownName(name)
             || ZipUpperCase(name) != wanted) {
             if (h.Flags & 0x08) {
                 // The sizes follow the data, so the next header cannot be found.
@@ -1024,9 +1006,9 @@ TUnZipRun::TStep TUnZipRun::NextEntry(qint64& pos)
         EntryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
         return stNext;
     }
-    if (!showsAsItIs(name)) {
-        EntryFailed(
-            reportedName(name), QStringLiteral(" refused: its name holds a control or text direction character!"));
+    if (!IsShownName(name)) {
+        EntryFailed(ReportedName(name),
+            QStringLiteral(" refused: its name holds a control, text direction or invisible character!"));
         return stNext;
     }
     if (std::none_of(m_masks.cbegin(), m_masks.cend(), [&](const QString& s) { return MatchFileSpec(name, s); }))

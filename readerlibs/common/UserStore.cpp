@@ -86,7 +86,8 @@ bool isValidUserName(std::string_view name)
 {
     if (name.empty() || name.size() > kMaxUserNameSize || name.front() == ' ' || name.back() == ' ')
         return false;
-    return !isUnsafeStoreText(name) && name.find_first_of("%[]=,") == std::string_view::npos;
+    // A name is also a part of the paths kept for its user: neither "." nor ".." nor a separator.
+    return KrlPathPartSafe(name.data(), name.size()) && name.find_first_of("%[]=,") == std::string_view::npos;
 }
 
 bool parseRoles(std::string_view text, unsigned* roles)

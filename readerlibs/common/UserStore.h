@@ -69,21 +69,22 @@ struct UserStore {
     StoreUser* find(std::string_view name);
 };
 
-// Not empty, at most kMaxUserNameSize bytes, no blanks at either end, none of "%[]=," and no text that
-// isUnsafeStoreText refuses.
+// Not empty, at most kMaxUserNameSize bytes, no blanks at either end, none of "%[]=,", no text that
+// isUnsafeStoreText refuses, and a part of a path (KrlPathPartSafe): not "." or "..", no "/" or backslash.
 bool isValidUserName(std::string_view name);
 // "evaluate,manage" and back; false for an unknown or repeated role.
 bool parseRoles(std::string_view text, unsigned* roles);
 std::string rolesText(unsigned roles);
 
 // A stored value must be well-formed UTF-8 without a control character (C0, DEL, C1 with NEL), a line or paragraph
-// separator, a text direction control or a byte order mark (KrlNameTextSafe): a line break would end the value and
-// start a line of the writer's choosing, a direction control would turn a name around, wherever the value is shown
-// or logged, and bytes that are no UTF-8 would be shown as another name. The reader refuses them as the writer does.
+// separator, a text direction control or a character that shows as nothing (KrlNameTextSafe): a line break would end
+// the value and start a line of the writer's choosing, a direction control would turn a name around, wherever the value
+// is shown or logged, and bytes that are no UTF-8 would be shown as another name. The reader refuses them as the writer
+// does.
 bool isUnsafeStoreText(std::string_view value);
 // Why such a value is refused, after its name.
 inline constexpr const char* kUnsafeTextReason
-    = "holds a control character, a text direction control or bytes that are no UTF-8";
+    = "holds a control character, a text direction control, an invisible character or bytes that are no UTF-8";
 bool parseUserStore(std::string_view text, UserStore* store, std::string* error);
 // The text of the store, CR LF line ends; false (with the user and key in *error) when a value holds a control
 // character.

@@ -2,6 +2,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
+#include "core/NameRules.h"
 #include "core/PlateGeometry.h"
 #include "core/XMLDocument.h"
 #include "core/XmlValues.h"
@@ -253,6 +254,21 @@ std::unique_ptr<TLayoutContainer> TLayoutContainer::CreateFromXML(
             layout->UpdatePathLength();
     }
     return layout;
+}
+
+QString TLayoutContainer::NameRefusal(pugi::xml_node node)
+{
+    for (pugi::xml_node well = node.child("Wells").first_child(); well; well = well.next_sibling()) {
+        const QString content = FromXml(well.attribute("ContentName").value());
+        const QString group = childText(well, "Group");
+        for (const QString& name : {content, group})
+            if (!IsShownName(name) && !name.isEmpty())
+                return QStringLiteral("The %1 name \"%2\" of well %3/%4 holds a control, text direction or invisible "
+                                      "character.")
+                    .arg(name == content ? QStringLiteral("content") : QStringLiteral("group"), ReportedName(name),
+                        childText(well, "Row").trimmed(), childText(well, "Column").trimmed());
+    }
+    return {};
 }
 
 void TLayoutContainer::WriteToXML(pugi::xml_node node, bool allWells) const

@@ -75,6 +75,9 @@ public:
     // the geometry of plateSize (1536 wells for a size without geometry).
     static std::unique_ptr<TLayoutContainer> CreateFromXML(
         pugi::xml_node node, int32_t wellShape, double wellWidth, int32_t plateSize = 1536);
+    // Why the content and group names of a "Layout" element cannot be shown as names (a control, text direction or
+    // invisible character, perhaps through a character reference); empty when they can.
+    static QString NameRefusal(pugi::xml_node node);
     // Replaces the "Layout" child of node; allWells keeps empty wells too.
     void WriteToXML(pugi::xml_node node, bool allWells) const;
 

@@ -3,6 +3,7 @@
 #include "core/DALInterface.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
+#include "core/NameRules.h"
 #include "core/PlateGeometry.h"
 #include "core/XMLDocument.h"
 #include "core/boxes/MessageBoxes.h"
@@ -19,6 +20,7 @@
 #include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
 #include "platform/AtomicFile.h"
+#include "settings/ExchangeDocuments.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +48,8 @@ constexpr qint64 MaxLayoutDocumentSize = 16 * 1024 * 1024;
 
 constexpr int32_t PlateSizeChoices[] = {6, 12, 24, 48, 96, 384, 1536};
 
-// " <c1> <c2>" for each character the lenient name check refuses, in ascending order.
+// " <c1> <c2>" for each character the lenient name check refuses, in ascending order; and what else keeps the name
+// from naming a layout's file.
 QString invalidSigns(const QString& name)
 {
     QList<QChar> signs;
@@ -57,12 +60,15 @@ QString invalidSigns(const QString& name)
     QString text;
     for (QChar c : signs)
         text += QLatin1Char(' ') + c;
+    const QString why = FileNameRefusal(name, QStringLiteral("xml"));
+    if (!why.isEmpty() && signs.isEmpty() && !name.trimmed().isEmpty())
+        text += QLatin1Char('\r') + why;
     return text;
 }
 
 bool validName(const QString& name)
 {
-    return !name.trimmed().isEmpty() && IsValidNameText(name, true, QChar(0), QChar(0));
+    return FileNameRefusal(name, QStringLiteral("xml")).isEmpty();
 }
 
 void logLine(const QString& text)
@@ -76,12 +82,6 @@ bool hasEnzymeKinetics(const TProcessChain& chain)
     int distinct = 0;
     TEnzymEquations first = EE_MICHAELIS;
     return chain.GetEnzymKinEquationInfo(distinct, first);
-}
-
-bool isLayoutDocument(const QString& nativePath)
-{
-    TXMLDocument document(nativePath);
-    return document.LoadFromFile() && FromXml(document.DocumentElement().name()) == kLayoutRoot;
 }
 
 } // namespace
@@ -251,13 +251,24 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
     parameters->GetDoubleValue(SP_WellWidth, 0, width);
     parameters->GetWellShapeValue(SP_WellShape, 0, shape);
     // An assigned layout that uses unmeasured wells is refused before it reaches the plate: the run keeps its own.
+    // A stored layout whose names would not show as they are reaches it neither; it stays stored.
     const TPlate* plate = chain->PlateManager()->GetPlate(0);
+    const QString names = TLayoutContainer::NameRefusal(nodes.Layout);
+    if (!nodes.Assigned && !names.isEmpty()) {
+        Warn(QStringLiteral("The layout stored with the test run can not be used!\r") + names
+                + QStringLiteral("\rThe original layout is shown."),
+            QStringLiteral("Load Layout"));
+        TakeChainLayout(chain, ids);
+        return;
+    }
     if (nodes.Assigned) {
         const std::unique_ptr<TLayoutContainer> assigned
             = TLayoutContainer::CreateFromXML(nodes.Layout, shape, width, plate->NumberOfWells());
-        if (!assigned || !LayoutFitsPlate(*plate, UsedWellsText(*assigned))) {
-            Warn(QStringLiteral("The assigned layout is not totaly part of the measured wells!\rResetting to the "
-                                "original layout!"),
+        if (!assigned || !names.isEmpty() || !LayoutFitsPlate(*plate, UsedWellsText(*assigned))) {
+            Warn(names.isEmpty() ? QStringLiteral("The assigned layout is not totaly part of the measured wells!\r"
+                                                  "Resetting to the original layout!")
+                                 : QStringLiteral("The assigned layout can not be used!\r") + names
+                        + QStringLiteral("\rResetting to the original layout!"),
                 QStringLiteral("Load Layout"));
             nodes.Root.remove_child(nodes.Layout);
             if (IDALInterface* dal = GetDALInterface())
@@ -733,15 +744,25 @@ bool TLayoutManager::SaveLayoutAs(const QString& name)
     IDALInterface* dal = GetDALInterface();
     if (!m_current || !dal || RefusedForUser(QStringLiteral("saving a layout")))
         return false;
-    std::unique_ptr<TXMLDocument> document = dal->CreateXMLDocument(name, LayoutStoreName, DefaultSessionName, false);
-    if (!document)
+    const QString caption = QStringLiteral("Save Layout");
+    if (const QString why = FileNameRefusal(name, QStringLiteral("xml")); !why.isEmpty()) {
+        Stop(QStringLiteral("The layout %1 was not saved!\r").arg(ReportedName(name)) + why, caption);
         return false;
+    }
+    std::unique_ptr<TXMLDocument> document = dal->CreateXMLDocument(name, LayoutStoreName, DefaultSessionName, false);
+    if (!document) {
+        Stop(QStringLiteral("The layout %1 was not saved!\rThe layout store is not available.").arg(name), caption);
+        return false;
+    }
     pugi::xml_node root = document->Document().append_child("LayoutTemplate");
     pugi::xml_node content = root.append_child("LayoutContent");
     content.append_attribute("PlateSize").set_value(m_current->PlateSize);
     content.text().set(ToXml(UsedWellsText(*m_current)).constData());
     SaveLayoutToNode(root, false, false, true);
-    return dal->SaveXMLDocument(document.get(), LayoutStoreName);
+    if (dal->SaveXMLDocument(document.get(), LayoutStoreName))
+        return true;
+    Stop(QStringLiteral("The layout %1 was not saved!\r").arg(name) + document->LastSaveError(), caption);
+    return false;
 }
 
 bool TLayoutManager::CheckNewLayoutName(const QString& name)
@@ -764,8 +785,12 @@ bool TLayoutManager::LoadSavedLayout(const QString& name)
         = dal ? dal->GetXMLDocument(name, LayoutStoreName, DefaultSessionName, false) : nullptr;
     const pugi::xml_node root = document ? document->DocumentElement() : pugi::xml_node();
     const pugi::xml_node node = root.child("Layout");
-    if (!node) {
-        Stop(QStringLiteral("Selected layout file corrupt!"), QStringLiteral("Layout File Error"));
+    const QString names = TLayoutContainer::NameRefusal(node);
+    if (!node || !names.isEmpty()) {
+        Stop(QStringLiteral("Selected layout file corrupt!")
+                + (document ? QStringLiteral("\r") + (node ? names : QStringLiteral("It holds no layout."))
+                            : QString()),
+            QStringLiteral("Layout File Error"));
         return false;
     }
     const int32_t plateSize = root.child("LayoutContent").attribute("PlateSize").as_int(96);
@@ -836,8 +861,10 @@ bool TLayoutManager::RenameSavedLayout(const QString& oldName, const QString& ne
     }
     const QString source = SavedLayoutPath(oldName);
     const QString destination = QFileInfo(source).dir().filePath(newName + QStringLiteral(".xml"));
-    if (!QFile::rename(source, destination)) {
-        Inform(QStringLiteral("An error accured while renaming the layout!"), QStringLiteral("Change layout name"));
+    QFile file(source);
+    if (!file.rename(destination)) {
+        Inform(QStringLiteral("An error accured while renaming the layout!\r") + file.errorString(),
+            QStringLiteral("Change layout name"));
         return false;
     }
     if (Gui().LayoutWindows.ReloadManageLayouts)
@@ -886,47 +913,21 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
 {
     if (RefusedForUser(QStringLiteral("importing layouts")))
         return false;
-    const QString store = SavedLayoutPath(QStringLiteral("x"));
-    if (store.isEmpty())
-        return false;
+    const TExchangeDocumentKind kind {kLayoutRoot, MaxLayoutDocumentSize, QStringLiteral("layouts"),
+        QStringLiteral("A layout with this name already exists! Overwrite?"), QStringLiteral("Layout file exists"),
+        QStringLiteral("Import Layouts!"),
+        [](pugi::xml_node root) { return TLayoutContainer::NameRefusal(root.child("Layout")); },
+        [this](const QString& name) { return SavedLayoutPath(name); }};
+    const QString anyStored = SavedLayoutPath(QStringLiteral("x"));
+    const QString store = anyStored.isEmpty() ? QString() : QFileInfo(anyStored).absolutePath();
     // Entries land in a folder of their own first; only layout documents with valid names move on.
     QTemporaryDir temporary;
-    if (!temporary.isValid())
+    if (!ExchangeImportReady(store, temporary, kind))
         return false;
     if (!ImportFilesFromZip(
             temporary.path(), kExchangeFolder, kLayoutFilter, kLayoutExtension, kLayoutFileType, false, owner, arcName))
         return false;
-    QStringList skipped, failed;
-    bool moved = false;
-    const QDir extracted(temporary.path());
-    for (const QFileInfo& file : extracted.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString name = file.completeBaseName();
-        if (file.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0 || !validName(name)
-            || file.size() > MaxLayoutDocumentSize || !isLayoutDocument(file.filePath())) {
-            skipped << file.fileName();
-            continue;
-        }
-        const QString target = SavedLayoutPath(name);
-        if (QFileInfo::exists(target)
-            && !AskYesNo(
-                QStringLiteral("A layout with this name already exists! Overwrite?") + QStringLiteral("\r") + name,
-                QStringLiteral("Layout file exists"), ICON_WARNING))
-            continue;
-        // The new document replaces the old one in a single rename, so a failed write keeps the old layout.
-        QString error;
-        if (CopyFileAtomically(file.filePath(), target, MaxLayoutDocumentSize, &error))
-            moved = true;
-        else
-            failed << name + QStringLiteral(": ") + error;
-    }
-    if (!failed.isEmpty())
-        Stop(QStringLiteral("These layouts could not be imported: \r") + failed.join(QLatin1Char('\r')),
-            QStringLiteral("Import Layouts!"));
-    for (const QFileInfo& folder : extracted.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-        skipped << folder.fileName();
-    if (!skipped.isEmpty())
-        Warn(QStringLiteral("These files are no layouts and were not imported: \r") + skipped.join(QLatin1Char('\r')),
-            QStringLiteral("Import Layouts!"));
+    const bool moved = StoreExtractedDocuments(temporary.path(), store, kind);
     if (moved && Gui().LayoutWindows.ReloadManageLayouts)
         Gui().LayoutWindows.ReloadManageLayouts();
     return moved;

@@ -2,11 +2,13 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
+#include "core/NameRules.h"
 #include "core/XMLDocument.h"
 #include "core/XmlValues.h"
 #include "core/boxes/UserMessages.h"
 #include "data/ExpImpManager.h"
 #include "platform/AtomicFile.h"
+#include "settings/ExchangeDocuments.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,65 +21,35 @@ namespace {
 // Far above any template; a larger entry is no template of ours.
 constexpr qint64 MaxTemplateDocumentSize = 64 * 1024 * 1024;
 
-bool isTemplateDocument(const QFileInfo& file)
+// The names a template document holds for showing: its own and its protocols'.
+QString templateNameRefusal(pugi::xml_node root)
 {
-    if (file.size() > MaxTemplateDocumentSize)
-        return false;
-    TXMLDocument document(file.filePath());
-    return document.LoadFromFile() && FromXml(document.DocumentElement().name()) == QLatin1String("Template");
+    QStringList names {FromXml(root.attribute("Name").value())};
+    for (pugi::xml_node protocol : root.child("AssignedProtocols").children())
+        names << FromXml(protocol.text().get());
+    for (const QString& name : names)
+        if (!IsShownName(name) && !name.isEmpty())
+            return QStringLiteral("the name \"%1\" it holds has a control, text direction or invisible character")
+                .arg(ReportedName(name));
+    return {};
 }
 
 } // namespace
 
 bool ImportTemplateArchive(const QString& arcName, QObject* owner)
 {
+    const TExchangeDocumentKind kind {QStringLiteral("Template"), MaxTemplateDocumentSize, QStringLiteral("templates"),
+        QStringLiteral("A template with this name already exists! Overwrite?"), QStringLiteral("Template file exists"),
+        QStringLiteral("Import Templates!"), templateNameRefusal, nullptr};
     const QString store = NativePath(TTemplateManager::GetUserTemplateDir());
-    if (store.isEmpty() || !QDir().mkpath(store))
-        return false;
     // Entries land in a folder of their own first; only template documents with valid names move on.
     QTemporaryDir temporary;
-    if (!temporary.isValid())
+    if (!ExchangeImportReady(store, temporary, kind))
         return false;
     if (!ImportFilesFromZip(temporary.path(), TemplateExchangeFolder, TemplateArchiveFilter, TemplateArchiveExtension,
             TemplateArchiveType, false, owner, arcName))
         return false;
-    QStringList skipped, failed;
-    bool moved = false;
-    const QDir extracted(temporary.path());
-    const QDir target(store);
-    for (const QFileInfo& file : extracted.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString name = file.completeBaseName();
-        if (file.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0 || !SafeTemplateName(name)
-            || !isTemplateDocument(file)) {
-            skipped << file.fileName();
-            continue;
-        }
-        const QString path = target.filePath(name + QStringLiteral(".xml"));
-        if (QFileInfo::exists(path)
-            && !AskYesNo(
-                QStringLiteral("A template with this name already exists! Overwrite?") + QStringLiteral("\r") + name,
-                QStringLiteral("Template file exists"), ICON_WARNING))
-            continue;
-        // The new document replaces the old one in a single rename, so a failed write keeps the old template.
-        QString error;
-        if (CopyFileAtomically(file.filePath(), path, MaxTemplateDocumentSize, &error))
-            moved = true;
-        else
-            failed << name + QStringLiteral(": ") + error;
-    }
-    if (!failed.isEmpty()) {
-        LogTemplateInformation(QStringLiteral("Templates: not imported: ") + failed.join(u';'));
-        Stop(QStringLiteral("These templates could not be imported: \r") + failed.join(u'\r'),
-            QStringLiteral("Import Templates!"));
-    }
-    for (const QFileInfo& folder : extracted.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-        skipped << folder.fileName();
-    if (!skipped.isEmpty()) {
-        LogTemplateInformation(QStringLiteral("Templates: entries of an archive not imported: ") + skipped.join(u';'));
-        Warn(QStringLiteral("These files are no templates and were not imported: \r") + skipped.join(u'\r'),
-            QStringLiteral("Import Templates!"));
-    }
-    return moved;
+    return StoreExtractedDocuments(temporary.path(), store, kind);
 }
 
 // ---- TManageTemplateController
@@ -175,8 +147,13 @@ void TManageTemplateController::AssignSelectedProtocols(const std::vector<TProto
             file->Load();
         for (TProtocol* protocol : protocols) {
             const int32_t code = m_manager.AssignProtocolToTemplate(file, protocol);
-            if (code >= 5 && code <= 7 && m_manager.SaveTemplateAs(file, file->Name, file->Description, true))
-                protocol->AssignedTemplate = file;
+            if (code < 5 || code > 7)
+                continue;
+            if (!m_manager.SaveTemplateAs(file, file->Name, file->Description, true)) {
+                Stop(file->NotSavedText(), QStringLiteral("Assigning to protocol..."), Owner);
+                break;
+            }
+            protocol->AssignedTemplate = file;
         }
         RefreshList();
     }
@@ -203,7 +180,8 @@ void TManageTemplateController::BRemoveProtClick()
         file->RemoveProtocol(protocol);
     if (removed.isEmpty())
         return;
-    m_manager.SaveTemplateAs(file, file->Name, file->Description, true);
+    if (!m_manager.SaveTemplateAs(file, file->Name, file->Description, true))
+        Stop(file->NotSavedText(), QStringLiteral("Remove Protocols from Template"), Owner);
     RefreshList();
 }
 

@@ -1,6 +1,7 @@
 #include "settings/templates/TemplateDialog.h"
 
 #include "core/GlobalGui.h"
+#include "core/NameRules.h"
 #include "core/boxes/UserMessages.h"
 #include "core/users/UserManager.h"
 
@@ -415,12 +416,17 @@ void TTemplateDialogController::BSaveClick()
         StopUnreported(QStringLiteral("Please enter a name for the template!"), SavingCaption);
         return;
     }
-    if (std::any_of(ForbiddenNameChars.begin(), ForbiddenNameChars.end(), [&](QChar c) { return name.contains(c); })
-        || !SafeTemplateName(name)) {
-        QString text = QStringLiteral("The name is not a valid Filename!\rThe following signs are not allowed: \r");
+    const QString invalid = QStringLiteral("The name is not a valid Filename!\r");
+    if (std::any_of(ForbiddenNameChars.begin(), ForbiddenNameChars.end(), [&](QChar c) { return name.contains(c); })) {
+        QString text = invalid + QStringLiteral("The following signs are not allowed: \r");
         for (QChar c : ForbiddenNameChars)
             text += c + QStringLiteral(" ");
         StopUnreported(text, SavingCaption);
+        return;
+    }
+    // Too long, a device name, an invisible character: the name could not become the template's file.
+    if (const QString why = FileNameRefusal(name, QStringLiteral("xml")); !why.isEmpty()) {
+        StopUnreported(invalid + why, SavingCaption);
         return;
     }
     if (!m_manager)
@@ -492,7 +498,8 @@ void TTemplateDialogController::AssignTemplateToRunProtocol()
             found->AssignedTemplate = m_selected;
         else
             Stop(QStringLiteral("An error occured while assigning the template to the protocol ") + wanted
-                    + QStringLiteral("!\r") + OnlyToRun,
+                    + QStringLiteral("!\r") + OnlyToRun
+                    + (m_selected->SaveError.isEmpty() ? QString() : QStringLiteral("\r") + m_selected->SaveError),
                 ProtocolCaption);
     } else if (code >= 1 && code <= 4) {
         Warn(QStringLiteral("Template and protocol attributes don't match.\rThe attributes of the protocol ") + wanted

@@ -1,6 +1,7 @@
 #include "settings/templates/TemplateFiles.h"
 
 #include "core/DALInterface.h"
+#include "core/NameRules.h"
 #include "core/StringUtils.h"
 #include "core/XMLDocument.h"
 #include "core/XmlValues.h"
@@ -58,9 +59,7 @@ bool MessTypIdFromName(const QString& name, TMessTypID& messTyp)
 
 bool SafeTemplateName(const QString& name)
 {
-    if (name.trimmed().isEmpty() || !IsValidNameText(name, true, QChar(0), QChar(0)))
-        return false;
-    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return FileNameRefusal(name, QStringLiteral("xml")).isEmpty();
 }
 
 TAttribute TTemplateSettingObject::GetAttribute(int index) const
@@ -202,7 +201,7 @@ bool TTemplateXMLFile::ReadHeader(pugi::xml_node root)
     if (storedName != Name)
         LogTemplateInformation(
             QStringLiteral("Template %1: the stored name \"%2\" differs from the file name and is ignored.")
-                .arg(Name, storedName));
+                .arg(Name, ReportedName(storedName)));
     Description = documentChildText(root, "Description");
     for (pugi::xml_node method : root.child("AllowedMethods").children()) {
         const QString text = FromXml(method.text().get());
@@ -213,8 +212,17 @@ bool TTemplateXMLFile::ReadHeader(pugi::xml_node root)
             LogTemplateInformation(
                 QStringLiteral("Template %1: the unknown measurement type \"%2\" is skipped.").arg(Name, text));
     }
-    for (pugi::xml_node protocol : root.child("AssignedProtocols").children())
-        AssignedProtocols.append(FromXml(protocol.text().get()));
+    for (pugi::xml_node protocol : root.child("AssignedProtocols").children()) {
+        const QString name = FromXml(protocol.text().get());
+        // No protocol of the reader's is named so: the name would only turn the lists that show it around.
+        if (IsShownName(name))
+            AssignedProtocols.append(name);
+        else
+            LogTemplateInformation(
+                QStringLiteral("Template %1: the protocol name \"%2\" holds a control, text direction or invisible "
+                               "character and is skipped.")
+                    .arg(Name, ReportedName(name)));
+    }
     return true;
 }
 
@@ -243,11 +251,18 @@ bool TTemplateXMLFile::SaveTemplate(bool toMethodStore)
 {
     const QString store = toMethodStore ? MethodTemplateDBName : UserTemplateDBName;
     IDALInterface* dal = GetDALInterface();
-    if (Objects.empty() || !dal || !SafeTemplateName(Name))
+    SaveError = FileNameRefusal(Name, QStringLiteral("xml"));
+    if (Objects.empty())
+        SaveError = QStringLiteral("The template holds no settings.");
+    else if (!dal)
+        SaveError = QStringLiteral("The template store is not available.");
+    if (!SaveError.isEmpty())
         return false;
     std::unique_ptr<TXMLDocument> document = dal->CreateXMLDocument(Name, store, DefaultSessionName, false);
-    if (!document)
+    if (!document) {
+        SaveError = QStringLiteral("The template store %1 is not available.").arg(store);
         return false;
+    }
     FileName = document->FileName();
     pugi::xml_node root = document->Document().append_child(kTemplateRoot);
     root.append_attribute("ClassType").set_value(TSettingsTypeNames[stTestrun]);
@@ -265,12 +280,21 @@ bool TTemplateXMLFile::SaveTemplate(bool toMethodStore)
     pugi::xml_node setting = root.append_child("Setting");
     for (const auto& object : Objects)
         object->SaveToNode(setting);
-    if (!dal->SaveXMLDocument(document.get(), store))
+    if (!dal->SaveXMLDocument(document.get(), store)) {
+        SaveError = document->LastSaveError().isEmpty() ? QStringLiteral("%1 could not be written.").arg(FileName)
+                                                        : document->LastSaveError();
         return false;
+    }
     // Read back from where it now is.
     if (!Store.isEmpty())
         Store = store;
     return true;
+}
+
+QString TTemplateXMLFile::NotSavedText() const
+{
+    return QStringLiteral("The template %1 could not be saved!").arg(ReportedName(Name))
+        + (SaveError.isEmpty() ? QString() : QStringLiteral("\r") + SaveError);
 }
 
 void TTemplateXMLFile::DeleteTemplate()

@@ -42,8 +42,8 @@ void LogTemplateInformation(const QString& text);
 // The measurement type of its enumeration name ("MESSID_ABSORP"); false for another text.
 bool MessTypIdFromName(const QString& name, TMessTypID& messTyp);
 
-// A name that may become a document name: not empty, no forbidden character of the lenient name rule, no control
-// character. Names from documents and archives are checked before they name a file.
+// A name that may become a document name (FileNameRefusal with the extension "xml" finds nothing). Names from
+// documents and archives are checked before they name a file.
 bool SafeTemplateName(const QString& name);
 
 // One setting object: its id, class and attributes in document order.
@@ -133,8 +133,11 @@ public:
     // The header of a "Template" root; false without a TempType attribute.
     bool ReadHeader(pugi::xml_node root);
     bool ReadHeaderOnly();
-    // Writes the template to the method or the user store; false without objects or when it was not saved.
+    // Writes the template to the method or the user store; false without objects or when it was not saved, with
+    // SaveError saying why.
     bool SaveTemplate(bool toMethodStore);
+    // The message of a save that failed: the template's name and SaveError.
+    QString NotSavedText() const;
     // Deletes a protocol template's document (from Store, else the user store first, then the common store) and
     // empties the object; a method template stays.
     void DeleteTemplate();
@@ -144,6 +147,7 @@ public:
 
     QString Name; // also the document name in its store
     QString Description;
+    QString SaveError; // why the last SaveTemplate failed
     TAMessTypID AllowedMethods;
     TTemplateType TempType = ttProtocol;
     bool HasCycles = false;

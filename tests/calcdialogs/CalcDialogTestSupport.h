@@ -22,12 +22,14 @@
 
 namespace kivo::test {
 
-// The main window's side of the dialog as the tests take it: each kind's request goes to its function, when set.
+// The main window's side of the dialog as the tests take it: each kind's request goes to its function, when set;
+// the target of the last one is kept.
 struct RecordingRequests : ICalculationRequests {
+    TCalcTarget LastTarget;
     std::function<void(const TCorrectionRequest&)> CorrectionConfirmed;
     std::function<void(const TReplStatObj&)> RepStatConfirmed;
     std::function<void(const TChannelCalcObj&)> ChannelCalcConfirmed;
-    std::function<void(const TTableCalcObj&)> ProcessCalcConfirmed;
+    std::function<void(const TTableCalcObj&)> TableCalcConfirmed;
     std::function<void(const TGoodBadCalcObj&)> GoodBadConfirmed;
     std::function<void(const TSmoothObj&)> SmoothingConfirmed;
     std::function<void(const TKinCalcObj&)> KineticCalcConfirmed;
@@ -43,25 +45,55 @@ struct RecordingRequests : ICalculationRequests {
     std::function<void()> OnDialogShown;
     std::function<void()> OnDialogClosed;
 
-    void DlgConfirmedCorrection(const TCorrectionRequest& r) override { Call(CorrectionConfirmed, r); }
-    void DlgConfirmedRepStat(const TReplStatObj& s) override { Call(RepStatConfirmed, s); }
-    void DlgConfirmedChannelCalc(const TChannelCalcObj& s) override { Call(ChannelCalcConfirmed, s); }
-    void DlgConfirmedProcessCalc(const TTableCalcObj& s) override { Call(ProcessCalcConfirmed, s); }
-    void DlgConfirmedGoodBad(const TGoodBadCalcObj& s) override { Call(GoodBadConfirmed, s); }
-    void DlgConfirmedSmoothing(const TSmoothObj& s) override { Call(SmoothingConfirmed, s); }
-    void DlgConfirmedKineticCalc(const TKinCalcObj& s) override { Call(KineticCalcConfirmed, s); }
-    void DlgConfirmedKineticFitCalc(const TKinFitObj& s, const T2SArray& p) override
+    void DlgConfirmedCorrection(const TCalcTarget& t, const TCorrectionRequest& r) override
     {
-        Call(KineticFitCalcConfirmed, s, p);
+        Keep(t, CorrectionConfirmed, r);
     }
-    void DlgConfirmedStandardsCalc(const TStdCalcObj& s) override { Call(StandardsCalcConfirmed, s); }
-    void DlgConfirmedSpectrumCalc(const TSpecCalcObj& s) override { Call(SpectrumCalcConfirmed, s); }
-    void DlgConfirmedConcentration(const TConcentrCalcObj& s) override { Call(ConcentrationConfirmed, s); }
-    void DlgConfirmedQualityCalc(const TQualityCalcObj& s) override { Call(QualityCalcConfirmed, s); }
-    void DlgConfirmedFormulaCalc(const TFormulaObject& s) override { Call(FormulaCalcConfirmed, s); }
-    void DlgConfirmedEnzymKin(const TEnzymKinObj& s) override { Call(EnzymKinConfirmed, s); }
-    void DlgConfirmedScaling(TRange* range) override { Call(ScalingConfirmed, range); }
-    void DlgConfirmedDifferentiation(const TDiffCurveObj& s) override { Call(DifferentiationConfirmed, s); }
+    void DlgConfirmedRepStat(const TCalcTarget& t, const TReplStatObj& s) override { Keep(t, RepStatConfirmed, s); }
+    void DlgConfirmedChannelCalc(const TCalcTarget& t, const TChannelCalcObj& s) override
+    {
+        Keep(t, ChannelCalcConfirmed, s);
+    }
+    void DlgConfirmedTableCalc(const TCalcTarget& t, const TTableCalcObj& s) override
+    {
+        Keep(t, TableCalcConfirmed, s);
+    }
+    void DlgConfirmedGoodBad(const TCalcTarget& t, const TGoodBadCalcObj& s) override { Keep(t, GoodBadConfirmed, s); }
+    void DlgConfirmedSmoothing(const TCalcTarget& t, const TSmoothObj& s) override { Keep(t, SmoothingConfirmed, s); }
+    void DlgConfirmedKineticCalc(const TCalcTarget& t, const TKinCalcObj& s) override
+    {
+        Keep(t, KineticCalcConfirmed, s);
+    }
+    void DlgConfirmedKineticFitCalc(const TCalcTarget& t, const TKinFitObj& s, const T2SArray& p) override
+    {
+        Keep(t, KineticFitCalcConfirmed, s, p);
+    }
+    void DlgConfirmedStandardsCalc(const TCalcTarget& t, const TStdCalcObj& s) override
+    {
+        Keep(t, StandardsCalcConfirmed, s);
+    }
+    void DlgConfirmedSpectrumCalc(const TCalcTarget& t, const TSpecCalcObj& s) override
+    {
+        Keep(t, SpectrumCalcConfirmed, s);
+    }
+    void DlgConfirmedConcentration(const TCalcTarget& t, const TConcentrCalcObj& s) override
+    {
+        Keep(t, ConcentrationConfirmed, s);
+    }
+    void DlgConfirmedQualityCalc(const TCalcTarget& t, const TQualityCalcObj& s) override
+    {
+        Keep(t, QualityCalcConfirmed, s);
+    }
+    void DlgConfirmedFormulaCalc(const TCalcTarget& t, const TFormulaObject& s) override
+    {
+        Keep(t, FormulaCalcConfirmed, s);
+    }
+    void DlgConfirmedEnzymKin(const TCalcTarget& t, const TEnzymKinObj& s) override { Keep(t, EnzymKinConfirmed, s); }
+    void DlgConfirmedScaling(const TCalcTarget& t, TRange* range) override { Keep(t, ScalingConfirmed, range); }
+    void DlgConfirmedDifferentiation(const TCalcTarget& t, const TDiffCurveObj& s) override
+    {
+        Keep(t, DifferentiationConfirmed, s);
+    }
     void OnCalcDialogShown() override { Call(OnDialogShown); }
     void OnCalcDialogClosed() override { Call(OnDialogClosed); }
 
@@ -70,6 +102,11 @@ private:
     {
         if (f)
             f(args...);
+    }
+    template <class F, class... Args> void Keep(const TCalcTarget& target, const F& f, const Args&... args)
+    {
+        LastTarget = target;
+        Call(f, args...);
     }
 };
 

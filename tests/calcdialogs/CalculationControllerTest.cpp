@@ -28,7 +28,7 @@ public:
     {
         if (ICalculationRequests* requests = Requests()) {
             TReplStatObj settings;
-            requests->DlgConfirmedRepStat(settings);
+            requests->DlgConfirmedRepStat(Target(), settings);
         }
         return true;
     }
@@ -135,12 +135,16 @@ TEST_F(CalculationControllerTest, DefineModeStaysOpenAndListsTheNewProcessChange
     int confirmed = 0;
     int closed = 0;
     RecordingRequests events;
+    TCalculationController* dialog = nullptr;
+    TEvaluationProcess* chosen = nullptr; // the page's input when the request came
     events.RepStatConfirmed = [&](const TReplStatObj&) {
         ++confirmed;
+        chosen = dialog->Page(1)->InputProcess(1);
         AddProcess<CopyProcess>(*chain, RootOf(*chain)->GetID(), tpReplicateStat);
     };
     events.OnDialogClosed = [&] { ++closed; };
     TCalculationController controller(&workflow, &manager, {}, &events);
+    dialog = &controller;
     THeadlessCalculationsView& form = formOf(controller);
 
     controller.ShowDefineCalculations(tpReplicateStat, {});
@@ -148,6 +152,10 @@ TEST_F(CalculationControllerTest, DefineModeStaysOpenAndListsTheNewProcessChange
     const size_t before = kinetic->InputList()->size();
     controller.ApplyClick();
     EXPECT_EQ(confirmed, 1);
+    // A new calculation's request carries the chosen input.
+    EXPECT_FALSE(events.LastTarget.Change);
+    EXPECT_NE(events.LastTarget.Input, nullptr);
+    EXPECT_EQ(events.LastTarget.Input, chosen);
     EXPECT_TRUE(form.Shown);
     EXPECT_FALSE(form.ApplyEnabled);
     // The kinetic page takes replicate statistics as input: the new one is listed and chosen.
@@ -167,6 +175,10 @@ TEST_F(CalculationControllerTest, DefineModeStaysOpenAndListsTheNewProcessChange
     controller.DataChanged();
     controller.ApplyClick();
     EXPECT_EQ(confirmed, 2);
+    // A change's request carries the edited process and no input.
+    EXPECT_TRUE(events.LastTarget.Change);
+    EXPECT_EQ(events.LastTarget.Changed, edited);
+    EXPECT_EQ(events.LastTarget.Input, nullptr);
     EXPECT_TRUE(form.Shown); // closed by a queued call, not inside the handler
     QCoreApplication::processEvents();
     EXPECT_FALSE(form.Shown);

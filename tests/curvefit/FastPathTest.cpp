@@ -1,5 +1,5 @@
 // The solver's fast path against the steps it took before: the same optimum on the seeded sets, the same
-// condition, and a fitter that allocates nothing but its result.
+// condition, and a loop of fits that allocates nothing.
 
 #include "FitTestUtil.h"
 #include "SeededCurves.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -165,25 +166,32 @@ TEST(FastPath, FailsWhereAndAsTheStepsBefore)
     EXPECT_GE(states[19], 10) << states[19];
 }
 
-TEST(FastPath, AFitterAllocatesOnlyItsResult)
+TEST(FastPath, ALoopOfFitsAllocatesNothing)
 {
-    // Once a fitter's buffers have grown, a fit allocates the result object, its numbers, its table and (for the
-    // 4-parameter fit) its percent list, however many points the curve has.
+    // Once a fitter's buffers have grown and a result was dropped, a fit allocates nothing, however many points
+    // the curve has and with a few ECx values.
     const auto standards = StandardCurves(8, 2);
     const auto plate = KineticPlate(2);
     const auto michaelis = MichaelisMentenCurves(12, 2);
+    const auto exponential = exponentialCurves(2);
     const struct {
+        const char* what;
         TFitType type;
         const std::vector<SeededCurve>& curves;
-        int allocations;
+        std::vector<int> percents;
+        int entries; // of the result's table
     } cases[] = {
-        {ftDoseResp, standards, 4},
-        {ftDoseResp, plate, 4},
-        {ftHyperbel, michaelis, 3},
+        {"8 standards", ftDoseResp, standards, {}, 6},
+        {"8 standards, EC10 EC20 EC80 EC90", ftDoseResp, standards, {10, 20, 80, 90}, 10},
+        {"kinetic curve", ftDoseResp, plate, {}, 6},
+        {"Michaelis-Menten", ftHyperbel, michaelis, {}, 3},
+        {"exponential", ftExponential, exponential, {}, 3},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         cf::TCurveFitter fitter(c.type, {});
-        const TFitObj settings;
+        TFitObj settings;
+        settings.ECxValues = c.percents;
         std::unique_ptr<TCurveFitResult> result;
         ASSERT_EQ(fitter.Fit(c.curves[0].x, c.curves[0].y, 1, settings), 0);
         ASSERT_EQ(fitter.GetResult(result), 4);
@@ -191,7 +199,45 @@ TEST(FastPath, AFitterAllocatesOnlyItsResult)
         CountAllocations count;
         ASSERT_EQ(fitter.Fit(c.curves[1].x, c.curves[1].y, 1, settings), 0);
         ASSERT_EQ(fitter.GetResult(result), 4);
+        EXPECT_EQ(result->GetParameterTable()->GetCount(), c.entries);
         result.reset();
-        EXPECT_EQ(count.Count(), c.allocations) << c.curves[1].x.size() << " points";
+        EXPECT_EQ(count.Count(), 0);
+    }
+}
+
+TEST(FastPath, ResultsMadeAndDroppedOnOtherThreadsKeepTheirNumbers)
+{
+    // Kept blocks are per thread: results a worker makes are read and dropped here, and results made here are
+    // dropped by a worker that then ends; more of each than a thread keeps.
+    const auto curves = StandardCurves(8, 12);
+    const TFitObj settings;
+    auto fitAll = [&] {
+        cf::TCurveFitter fitter(ftDoseResp, {});
+        std::vector<std::unique_ptr<TCurveFitResult>> results(curves.size());
+        for (size_t i = 0; i < curves.size(); ++i) {
+            fitter.Fit(curves[i].x, curves[i].y, 1, settings);
+            fitter.GetResult(results[i]);
+        }
+        return results;
+    };
+    auto tableOf = [](TCurveFitResult& r) {
+        std::vector<double> values;
+        for (int i = 0; i < r.GetParameterTable()->GetCount(); ++i)
+            values.push_back(r.GetParameterTable()->GetValue(i));
+        return values;
+    };
+    auto mine = fitAll();
+    std::vector<std::unique_ptr<TCurveFitResult>> theirs;
+    std::thread worker([&] {
+        theirs = fitAll();
+        mine.clear();
+    });
+    worker.join();
+    const auto again = fitAll();
+    ASSERT_EQ(theirs.size(), again.size());
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        ASSERT_TRUE(theirs[i] && again[i]);
+        EXPECT_TRUE(theirs[i]->IsValid());
+        EXPECT_EQ(tableOf(*theirs[i]), tableOf(*again[i])) << i;
     }
 }

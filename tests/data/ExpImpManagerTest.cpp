@@ -353,11 +353,12 @@ TEST_F(ExpImpManagerTest, LoginAnswersBecomeTheCallersResults)
         int code;
     };
     for (const SignCase c : {SignCase {100, 0}, {99, 1}, {101, 2}, {102, 3}, {103, 3}, {104, 4}, {106, 4}, {108, 5},
-             {107, 6}, {109, 6}, {142, 6}, {50, 6}}) {
+             {107, 9}, {109, 6}, {142, 6}, {50, 6}}) {
         SCOPED_TRACE(c.run);
         EXPECT_EQ(m.SignTestRun(kRunPath, c.run, QStringLiteral("Reviewed")), c.code);
     }
-    EXPECT_EQ(m.SignTestRun(kRunPath, 107), 6);
+    // A signer without the right is a refusal of its own, named by the library.
+    EXPECT_EQ(m.SignTestRun(kRunPath, 107), 9);
     EXPECT_EQ(m.LastError(), QStringLiteral("the user may not sign"));
 
     QString text;
@@ -425,7 +426,7 @@ TEST_F(ExpImpManagerTest, TheLoginLibraryLogsInFindsUsersSignsAndVerifiesThrough
     EXPECT_EQ(text, QStringLiteral("0:"));
 
     dialog.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("guest1-pw"));
-    EXPECT_EQ(m.SignTestRun(kRunPath, 2), 6);
+    EXPECT_EQ(m.SignTestRun(kRunPath, 2), 9);
     EXPECT_TRUE(m.LastError().contains(QStringLiteral("may not sign"))) << m.LastError().toStdString();
     EXPECT_EQ(m.SignTestRun(kRunPath, 2), 1); // cancelled
     EXPECT_FALSE(m.LoginInUse());

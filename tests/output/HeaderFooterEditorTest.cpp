@@ -424,28 +424,36 @@ TEST_F(HeaderFooterExchange, ForeignDamagedAndMissingArchivesChangeNothing)
     struct Case {
         const char* Name;
         QByteArray Archive;
+        const char* Says;
     };
     const Case cases[] = {
-        {"another entry", ZipOneEntry(QStringLiteral("Other.XML"), kept, QDateTime())},
-        {"truncated", good.left(good.size() / 2)},
-        {"not an archive", "plain text"},
+        {"another entry", ZipOneEntry(QStringLiteral("Other.XML"), kept, QDateTime()), "holds no entry"},
+        {"truncated", good.left(good.size() / 2), "unzip of"},
+        {"not an archive", "plain text", "unzip of"},
         {"a table that cannot be read",
             ZipOneEntry(QString::fromLatin1(HeaderFooterEntryName),
                 "<HeaderAndFooterDefinition><Header/><Footer><HeaderFooterTable><HFRows><HFRowSettings>"
                 "<FirstCol ColType=\"Bitmap\"><Bitmap>$424DXY</Bitmap></FirstCol></HFRowSettings></HFRows>"
                 "</HeaderFooterTable></Footer></HeaderAndFooterDefinition>",
-                QDateTime())},
-        {"not XML", ZipOneEntry(QString::fromLatin1(HeaderFooterEntryName), "<Header", QDateTime())},
+                QDateTime()),
+            "cannot be read"},
+        {"not XML", ZipOneEntry(QString::fromLatin1(HeaderFooterEntryName), "<Header", QDateTime()),
+            "no well-formed XML"},
         // pugixml would read it as U+0000 and cut the text there.
         {"a reference that wraps around to U+0000",
             ZipOneEntry(QString::fromLatin1(HeaderFooterEntryName),
-                QByteArray(kept).replace("and text", "and &#4294967296;text"), QDateTime())},
+                QByteArray(kept).replace("and text", "and &#4294967296;text"), QDateTime()),
+            "no well-formed XML"},
     };
     ASSERT_TRUE(kept.contains("and text"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        const int shown = boxes.Count();
         EXPECT_FALSE(importBytes(c.Archive));
         EXPECT_EQ(editor.ExchangeDocument(), kept);
+        // Refused, and the user is told why.
+        ASSERT_EQ(boxes.Count(), shown + 1);
+        EXPECT_TRUE(boxes.Last().Text.contains(QLatin1String(c.Says))) << boxes.Last().Text.toStdString();
     }
     // A document without the root gives neither table.
     EXPECT_TRUE(importBytes(ZipOneEntry(QString::fromLatin1(HeaderFooterEntryName), "<Other/>", QDateTime())));

@@ -241,6 +241,38 @@ TEST(AtomicFileTest, StaleTemporaryFilesAreRemoved)
     EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral(".doc.xml.Zz9999"))));
 }
 
+// A read-only file is not replaced, by a user the system lets write everything neither: the write is refused with
+// the reason, the file and the folder stay as they were. Writable files keep their permissions; the longest name
+// the write takes fits its temporary file.
+TEST(AtomicFileTest, ReadOnlyFilesAreRefused)
+{
+    test::TempDir dir;
+    const QString target = dir.WriteFile(QStringLiteral("export.csv"), "kept");
+    for (const mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0000)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        QString error;
+        EXPECT_FALSE(WriteFileAtomically(target, "new", &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("read-only"))) << error.toStdString();
+        EXPECT_FALSE(CopyFileAtomically(target, target, -1, &error));
+        if (mode & 0400) {
+            EXPECT_EQ(readAll(target), "kept");
+        }
+        EXPECT_EQ(entries(dir.Path()), QStringList {QStringLiteral("export.csv")});
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    QString error;
+    ASSERT_TRUE(WriteFileAtomically(target, "new", &error)) << error.toStdString();
+    EXPECT_EQ(readAll(target), "new");
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const QString longest = dir.FilePath(QString(MaxAtomicFileNameBytes, QLatin1Char('n')));
+    EXPECT_TRUE(WriteFileAtomically(longest, "fits", &error)) << error.toStdString();
+    EXPECT_FALSE(WriteFileAtomically(longest + QLatin1Char('n'), "too long", &error));
+}
+
 // A FIFO, a device or a folder in place of a file is refused at once: the open of a FIFO never waits for a writer.
 TEST(FileLayerRegularFiles, OnlyRegularFilesAreOpenedAndAFifoNeverHoldsTheOpen)
 {

@@ -266,6 +266,8 @@ TEST_P(ExchangeImportFaults, AnEntryWhoseNameHidesCharactersIsRefused)
         {"\xE2\x80\x8F", "<U+200F>"},
         {"\xD8\x9C", "<U+061C>"},
         {"\xEF\xBB\xBF", "<U+FEFF>"},
+        {"\xE2\x80\x8B", "<U+200B>"},
+        {"\xC2\xAD", "<U+00AD>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -273,7 +275,7 @@ TEST_P(ExchangeImportFaults, AnEntryWhoseNameHidesCharactersIsRefused)
         boxes.Clear();
         EXPECT_FALSE(runImport(QLatin1String(GetParam().Name), named));
         EXPECT_TRUE(boxTexts().contains(QStringLiteral("Kept") + QLatin1String(c.shown)
-            + QStringLiteral(".xml refused: its name holds a control or text direction character!")))
+            + QStringLiteral(".xml refused: its name holds a control, text direction or invisible character!")))
             << boxTexts().toStdString();
         EXPECT_EQ(storeEntries(), QStringList {QStringLiteral("Kept.xml")});
         EXPECT_EQ(now(), QByteArray(GetParam().Old));

@@ -698,7 +698,7 @@ TEST_F(KivoMainSettingsTest, RangesLeaveByNumberWithoutTouchingAnotherRun)
 
 TEST_F(KivoMainSettingsTest, PlateColoursAndZoomRoundTrip)
 {
-    openKinetic(12);
+    const TEvaluationProcess* raw = openKinetic(12).GetRawDataProcess();
     storeRun(12,
         object(QStringLiteral("Microplate.GradientValues_12"), QStringLiteral("TGradientValues"),
             StoredInteger("Mode", 1) + StoredInteger("UpperColor3", 255)
@@ -711,7 +711,9 @@ TEST_F(KivoMainSettingsTest, PlateColoursAndZoomRoundTrip)
     EXPECT_EQ(host.Colors.Mode, 2); // 9 is clamped to the last mode
     EXPECT_EQ(host.Colors.UpperColor3, 255u);
     EXPECT_EQ(host.Colors.Threshold2, 12.5);
-    EXPECT_EQ(host.Colors.EndValG, 900); // a value that does not convert keeps the present one
+    // A value that does not convert keeps the run's own: the defaults fitted to its raw data, not the colours shown
+    // before it.
+    EXPECT_EQ(host.Colors.EndValG, raw->GetMaxValue(false));
     EXPECT_EQ(host.ZoomText, QStringLiteral("75%"));
 
     host.Colors.LowerColor2 = 0x123456;

@@ -44,6 +44,13 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef KIVO_TEST_GUI
+    // The windows the tests size (the main window at 1280 x 900) fit a desktop's screen as they would on one; the
+    // offscreen default of 800 x 800 would have the program shrink them to fit. A screen given with the platform
+    // (a test of the fit itself) stays.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KIVO_SOURCE_DIR "/tests/support/screens/1920x1200.json");
+#endif
     TestApp app(argc, argv);
     // No test may open a real box: anything not scripted answers with the default button.
     kivo::ScopedScriptedMessageBoxes headless;

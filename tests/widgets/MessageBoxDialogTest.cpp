@@ -2,6 +2,7 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/users/ServicePasswords.h"
 #include "core/widgets/ZEPCommonDialog.h"
+#include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/RecordingErrorManager.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -244,6 +246,30 @@ TEST_F(QtBoxes, LayoutGrowsToItsTextAndIcons)
     EXPECT_EQ(lines, 1); // an empty text still gives one line
     EXPECT_FALSE(iconShown);
     EXPECT_EQ(areaLeft, 10);
+}
+
+// A line far wider than the screen wraps at its words: the box stays within the screen and shows the whole text.
+TEST_F(QtBoxes, ALongLineWrapsWithinTheScreen)
+{
+    QString longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += QStringLiteral("word%1 ").arg(i);
+    int width = 0;
+    bool wrapped = false;
+    int available = 0;
+    then([&](TZEPDialog* d) {
+        expectNothingCutOff(d);
+        width = d->frameGeometry().width();
+        available = d->screen()->availableGeometry().width();
+        const auto* label = qobject_cast<const QLabel*>(d->Objects().front().Control);
+        wrapped = label && label->wordWrap() && label->text() == longLine.repeated(3);
+        test::SaveWidgetShot(*d, QStringLiteral("Box with a long line"));
+        d->ClickButton(1);
+    });
+    ZEPMessageBox(nullptr, longLine.repeated(3) + "\rshort", "Limited rights: read only", MB_OK, ICON_INFORMATION);
+    EXPECT_TRUE(wrapped);
+    EXPECT_LE(width, available);
+    EXPECT_GT(width, 200);
 }
 
 TEST_F(QtBoxes, StopIconsAreLoggedButTheDefaultPictureIsNot)

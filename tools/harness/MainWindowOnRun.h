@@ -49,8 +49,9 @@ namespace kivo::test {
 
 struct MainWindowOnRun {
     // Operator1 logged in (else the registry's Operator1, with limited rights); the runs opened in order, the last
-    // one current.
-    explicit MainWindowOnRun(const std::vector<int32_t>& runs, bool loggedIn = true)
+    // one current. With a root, the program starts on that installation instead of a fresh copy.
+    explicit MainWindowOnRun(const std::vector<int32_t>& runs, bool loggedIn = true, const QString& root = QString())
+        : program(root)
     {
         InstallGuiWidgets();
         // Factories an earlier test in this process made stay until renewed.

@@ -44,10 +44,16 @@ void resetStartState()
 } // namespace
 
 StartedInstallation::StartedInstallation()
-    : m_sequence(std::make_unique<TStartupSequence>(Windows, ManualLockTimers(&m_timers)))
+    : StartedInstallation(QString())
+{ }
+
+StartedInstallation::StartedInstallation(const QString& root)
+    : m_root(root)
+    , m_sequence(std::make_unique<TStartupSequence>(Windows, ManualLockTimers(&m_timers)))
 {
     resetStartState();
-    m_valid = CopyGeneratedInstallation(m_dir.Path());
+    m_valid = root.isEmpty() ? CopyGeneratedInstallation(m_dir.Path()) : QDir(root).exists();
+    // The instances' runtime folder is the object's own, also for an installation started again.
     const QString runtime = m_dir.FilePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

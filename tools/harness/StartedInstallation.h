@@ -16,6 +16,7 @@
 #include "tools/harness/StartupFakes.h"
 #include "tools/harness/TempDir.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <memory>
@@ -30,14 +31,17 @@ public:
 
     // Copies the installation; nothing is started yet.
     StartedInstallation();
+    // On an installation already there (a copy a walk started on before, to start it again): nothing is copied,
+    // and the folder stays when the object ends.
+    explicit StartedInstallation(const QString& root);
     ~StartedInstallation();
     StartedInstallation(const StartedInstallation&) = delete;
     StartedInstallation& operator=(const StartedInstallation&) = delete;
 
     bool IsValid() const { return m_valid; }
-    QString Root() const { return m_dir.Path(); }
+    QString Root() const { return m_root.isEmpty() ? m_dir.Path() : m_root; }
     // The native path of a file below the root ("Program/KIVO.INI").
-    QString Native(const QString& relative) const { return m_dir.FilePath(relative); }
+    QString Native(const QString& relative) const { return QDir(Root()).filePath(relative); }
     // Replaces "key=..." in the [section] of KIVO.INI.
     void SetIniValue(const QString& section, const QString& key, const QString& value);
     // Sets a value of the reader's ControlApp key in registry.json (a JSON literal: "\"Guest1\"", "4").
@@ -57,6 +61,7 @@ public:
 
 private:
     TempDir m_dir;
+    QString m_root; // an installation not copied here; empty: the copy in m_dir
     bool m_valid = false;
     std::optional<ScopedEnv> m_runtime;
     std::vector<ManualLockTimer*> m_timers;

@@ -73,14 +73,10 @@ struct ReadBook {
     }
 };
 
-// Saves the workbook as the file and reads it back; false when that failed (a test failure) or was skipped.
-inline bool ReadBackWorkbook(const Workbook& book, const QString& file, ReadBook& out)
+// Reads a saved workbook with the independent reader (tools/harness/xlsx_cells.py); false with *error set when that
+// failed, or with out.Skipped set when the reader is not installed.
+inline bool ReadWorkbookFile(const QString& file, ReadBook& out, QString* error)
 {
-    QString error;
-    if (!book.Save(file, &error)) {
-        ADD_FAILURE() << error.toStdString();
-        return false;
-    }
     if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
         out.Skipped = QStringLiteral("/usr/bin/python3 is missing");
         return false;
@@ -89,7 +85,7 @@ inline bool ReadBackWorkbook(const Workbook& book, const QString& file, ReadBook
     python.start(
         QStringLiteral("/usr/bin/python3"), {QStringLiteral(KIVO_SOURCE_DIR "/tools/harness/xlsx_cells.py"), file});
     if (!python.waitForFinished(120000)) {
-        ADD_FAILURE() << "the reader did not finish";
+        *error = QStringLiteral("the reader did not finish");
         return false;
     }
     const QByteArray output = python.readAllStandardOutput();
@@ -98,7 +94,7 @@ inline bool ReadBackWorkbook(const Workbook& book, const QString& file, ReadBook
         return false;
     }
     if (python.exitCode() != 0) {
-        ADD_FAILURE() << python.readAllStandardError().toStdString();
+        *error = QString::fromUtf8(python.readAllStandardError());
         return false;
     }
     for (const QJsonValue sheet : QJsonDocument::fromJson(output).object().value("sheets").toArray()) {
@@ -109,7 +105,22 @@ inline bool ReadBackWorkbook(const Workbook& book, const QString& file, ReadBook
             s.Patterned << p.toString();
         out.Sheets.push_back(s);
     }
-    return !out.Sheets.empty();
+    return true;
+}
+
+// Saves the workbook as the file and reads it back; false when that failed (a test failure) or was skipped.
+inline bool ReadBackWorkbook(const Workbook& book, const QString& file, ReadBook& out)
+{
+    QString error;
+    if (!book.Save(file, &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    if (!ReadWorkbookFile(file, out, &error) && out.Skipped.isEmpty()) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    return out.Skipped.isEmpty() && !out.Sheets.empty();
 }
 
 } // namespace kivo::test

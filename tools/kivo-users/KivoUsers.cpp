@@ -283,8 +283,9 @@ int run(const Options& o)
         return fail(std::string("the user path ") + kUnsafeTextReason + ": nothing was changed");
     if (o.command == "create" || o.command == "add") {
         if (!isValidUserName(name))
-            return fail("this is no valid user name (UTF-8 of at most 64 bytes, no \"%[]=,\", no blanks at either "
-                        "end, no control character or text direction control): nothing was changed");
+            return fail("this is no valid user name (UTF-8 of at most 64 bytes, not \".\" or \"..\", no \"%[]=,/\\\", "
+                        "no blanks at either end, no control character, text direction control or invisible "
+                        "character): nothing was changed");
         if (store.find(name))
             return fail("the store holds " + name + " already");
         if (rolesOption == o.values.end() && o.command == "add")

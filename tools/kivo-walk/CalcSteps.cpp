@@ -13,7 +13,7 @@ std::optional<QString> TWalker::DoCalcStep(const Step& step)
     case StepKind::DeleteCalc: {
         TEvaluationProcess* process = SomeCalculation(arg);
         if (process && W().Click(process))
-            TriggerIfEnabled(TestRunCommand::DeleteNode);
+            GiveCommand(TestRunCommand::DeleteNode, arg / 8);
         return QString();
     }
     case StepKind::Wizard:
@@ -77,7 +77,7 @@ QString TWalker::NewCalculation(uint32_t arg)
     static const char* commands[]
         = {CalcCommand::Corrections, CalcCommand::ReplicateStatistics, CalcCommand::ChannelCalculation,
             CalcCommand::Smoothing, CalcCommand::KineticCalc, CalcCommand::StandardsCurveCalc,
-            CalcCommand::ConcentrationsCalc, CalcCommand::ProcessCalc, CalcCommand::GoodBadDecision,
+            CalcCommand::ConcentrationsCalc, CalcCommand::TableCalc, CalcCommand::GoodBadDecision,
             CalcCommand::QualityCalc, CalcCommand::WellBasedFormula, CalcCommand::CurveScaling,
             CalcCommand::KineticFitCalc, CalcCommand::EnzymKinCalc, CalcCommand::SpectrumCalculation};
     const char* command = commands[arg % std::size(commands)];

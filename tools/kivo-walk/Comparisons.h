@@ -17,11 +17,23 @@ class TWorkflowNode;
 
 namespace kivo::walk {
 
+// A data item of a run as kivo-dump maps it: its channel and chromatic, each well's values cycle by cycle.
+struct TDumpedItem {
+    QString Channel;
+    int Chromatic = 0;
+    std::map<QString, std::vector<double>> Wells; // by well name ("A01")
+};
 // What kivo-dump maps of a run: its test name and the first cycle's values of its first data item by well.
 struct TDumpedRun {
     QString TestName;
     QHash<QString, double> Values;
+    QString Text; // all kivo-dump printed
+    std::vector<TDumpedItem> Items;
+    const TDumpedItem* Item(const QString& channel, int chromatic) const;
 };
+// What differs between two dumps of runs that hold the same measurement (a run and its copy or import): its number,
+// hash value and audit trail aside; empty when nothing does.
+QString DumpDifferences(const QString& source, const QString& copy);
 TDumpedRun DumpRun(const QString& dumpProgram, const QString& root, int run);
 
 // A cell that shows a number, not a mark such as "invalid" or an empty cell.
@@ -59,6 +71,11 @@ struct TRunShown {
 QStringList ChartDifferences(const QString& name, const TChartShown& was, const TChartShown& now);
 QStringList ShownDifferences(const TRunShown& was, const TRunShown& now);
 
+// What a run's stored settings document holds, by object and attribute ("Range0_2/Start"), whatever the order of
+// its objects; and the first value two documents hold differently (empty when none).
+std::map<QString, QString> SettingsValues(const QString& document);
+QString SettingsDifference(const QString& before, const QString& after);
+
 // A file as the snapshot saw it: its size and content hash, and the text of a small settings file, so that a
 // finding names the first line that changed.
 struct TFileSeen {
@@ -66,8 +83,11 @@ struct TFileSeen {
     QByteArray Text;
 };
 using TFileSnapshot = std::map<QString, TFileSeen>; // by path below the installation
+// How files are compared: byte for byte, or tables by their records (memo texts included), as a change undone
+// leaves them (its memo blocks and deleted records may stay, unseen).
+enum class TSnapshotKind { Bytes, Records };
 // The files below the installation's root, but the user's own window places and program options.
-TFileSnapshot SnapshotFiles(const QString& root);
+TFileSnapshot SnapshotFiles(const QString& root, TSnapshotKind kind = TSnapshotKind::Bytes);
 // The first few files added, removed or changed, the first change of each named; empty when none.
 QString FileChanges(const TFileSnapshot& before, const TFileSnapshot& after);
 

@@ -22,7 +22,7 @@ std::optional<QString> TWalker::DoViewStep(const Step& step)
                 ShellCommand::SpectrumMode, ShellCommand::ZoomIn, ShellCommand::ZoomOut, ShellCommand::WholePlate,
                 ShellCommand::FloatFormat, ShellCommand::ScienceFormat, ShellCommand::AddDot, ShellCommand::ReduceDot,
                 ShellCommand::DefaultNumberFormat, CalcCommand::ViewOD, CalcCommand::ViewMOD, CalcCommand::ViewTrans};
-        TriggerIfEnabled(commands[arg % std::size(commands)]);
+        GiveCommand(commands[arg % std::size(commands)], arg / 16);
         return QString();
     }
     case StepKind::Csv:
@@ -265,52 +265,72 @@ QString TWalker::ExportWorkbook()
     if (W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
         return {};
     const int32_t run = CurrentRun();
-    test::KeptBooks kept;
     auto* button = W().form->TablePage()->findChild<QPushButton*>(QStringLiteral("TExcelExportButton"));
     if (!button || !button->isEnabled())
         return {};
+    // The workbook saved where the file dialog says, then opened by the desktop: read back by another reader.
+    const QString file = m_files->FilePath(QStringLiteral("table%1.xlsx").arg(++m_fileCount));
+    W().program.Files.EnqueueFile(file);
+    m_desktopOpened.clear();
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
-    if (kept.Books.empty())
-        return {};
+    W().program.Files.ClearQueue();
+    if (!QFileInfo::exists(file))
+        return {}; // nothing to export, said in a box the step's judging reads
+    if (m_desktopOpened != QStringList {file})
+        return QStringLiteral("workbook: %1 was saved, but the desktop was asked to open %2")
+            .arg(file, m_desktopOpened.join(QStringLiteral(", ")));
+    test::ReadBook book;
+    QString error;
+    if (!test::ReadWorkbookFile(file, book, &error))
+        return book.Skipped.isEmpty()
+            ? QStringLiteral("workbook: %1 of run %2 cannot be read: %3").arg(file).arg(run).arg(error)
+            : QString();
     ++Figures.ExportsChecked;
-    const Workbook& book = *kept.Books.front();
-    if (book.SheetCount() == 0)
+    ++Figures.WorkbooksRead;
+    if (book.Sheets.empty())
         return QStringLiteral("workbook: the workbook of run %1 has no sheet").arg(run);
+    return CompareWorkbook(book.Sheets.front(), run);
+}
+
+QString TWalker::CompareWorkbook(const test::ReadBook::Sheet& sheet, int32_t run)
+{
+    int rows = 0;
+    for (auto it = sheet.Cells.begin(); it != sheet.Cells.end(); ++it)
+        rows = std::max(rows, it.key().section(QLatin1Char(','), 0, 0).toInt() + 1);
+    const auto cell = [&](int r, int c) { return sheet.Cells.value(QStringLiteral("%1,%2").arg(r).arg(c)); };
     int captionRow = -1;
     QStringList headerTexts;
-    for (int r = 0; r < book.RowCount(0) && captionRow < 0; ++r) {
-        for (const int c : book.CellColumns(0, r))
-            headerTexts << book.Value(0, r, c).toString();
-        if (book.Value(0, r, 0).toString() == QLatin1String("Well\nRow"))
+    for (int r = 0; r < rows && captionRow < 0; ++r) {
+        for (int c = 0; c < 16; ++c)
+            if (!cell(r, c).isUndefined())
+                headerTexts << sheet.Text(r, c);
+        if (sheet.Text(r, 0) == QLatin1String("Well\nRow"))
             captionRow = r;
     }
     const QString head = headerTexts.join(QLatin1Char('|'));
     if (captionRow < 0 || !head.contains(QString::number(run)) || !head.contains(Dumped(run).TestName))
         return QStringLiteral("workbook: the workbook of run %1 names another run: %2").arg(run).arg(head);
-    QStringList captions;
-    for (const int c : book.CellColumns(0, captionRow))
-        captions << book.Value(0, captionRow, c).toString();
-    std::vector<QStringList> rows;
-    const int column = captions.indexOf(QStringLiteral("Group")) >= 0 ? 4 : 3;
+    const int column = sheet.Text(captionRow, 3) == QLatin1String("Group") ? 4 : 3;
     const TShownColumn shown = ShownFirstColumn();
     const QHash<QString, double> computed = ChainValuesShown();
-    for (int r = captionRow + 1; r < book.RowCount(0); ++r) {
-        const QVariant letter = book.Value(0, r, 0);
-        const QVariant col = book.Value(0, r, 1);
-        const QVariant value = book.Value(0, r, column);
-        if (!letter.isValid() || !col.isValid())
+    const bool raw = IsRawColumnShown();
+    for (int r = captionRow + 1; r < rows; ++r) {
+        const QJsonValue letter = cell(r, 0);
+        const QJsonValue col = cell(r, 1);
+        const QJsonValue value = cell(r, column);
+        if (letter.isUndefined() || col.isUndefined())
             continue;
         const QString well = WalkWellName(letter.toString(), col.toInt());
         // Numbers go in as numbers: compared with the dump's, not as shown texts.
-        if (value.typeId() == QMetaType::Double && IsRawColumnShown() && Dumped(run).Values.contains(well)
+        if (value.isDouble() && raw && Dumped(run).Values.contains(well)
             && std::abs(value.toDouble() - Dumped(run).Values[well]) > 1e-6)
             return QStringLiteral("workbook: well %1 of run %2 holds %3, mapped %4")
                 .arg(well)
                 .arg(run)
                 .arg(value.toDouble())
                 .arg(Dumped(run).Values[well]);
-        if (value.typeId() == QMetaType::Double && computed.contains(well)) {
+        if (value.isDouble() && computed.contains(well)) {
             ++Figures.ResultsCompared;
             // The workbook holds the number rounded as the table shows it.
             if (!WalkShowsValue(QString::number(value.toDouble(), 'g', 12), computed[well]))
@@ -320,9 +340,24 @@ QString TWalker::ExportWorkbook()
                     .arg(value.toDouble(), 0, 'g', 10)
                     .arg(computed[well], 0, 'g', 10);
         }
+        // What the table shows of the well is the workbook's number rounded, or its text.
+        if (shown.Texts.contains(well)) {
+            // A missing value shows as its text ("n.a.", "<< std range") and goes to the workbook as no value.
+            static const QStringList missing {QString(), QStringLiteral("n.a."), QStringLiteral("<< std range"),
+                QStringLiteral("<< Y range"), QStringLiteral(">> std range"), QStringLiteral(">> Y range"),
+                QStringLiteral("ambiguous")};
+            const QString text = shown.Texts[well].trimmed();
+            const bool same = value.isDouble() ? WalkShowsValue(text, value.toDouble())
+                : value.isUndefined()          ? missing.contains(text)
+                                               : text == sheet.Text(r, column).trimmed();
+            if (!same)
+                return QStringLiteral("workbook: well %1 of run %2 holds %3, the table shows \"%4\"")
+                    .arg(well)
+                    .arg(run)
+                    .arg(sheet.Text(r, column), text);
+        }
         ++Figures.ValuesCompared;
     }
-    Q_UNUSED(shown);
     return {};
 }
 

@@ -9,7 +9,7 @@ QString TWalker::Baseline()
         return QStringLiteral("start: no test-run manager");
     m_runPath = runs->TestRunPath();
     SaveWalkLayouts();
-    for (const int32_t run : WalkRuns()) {
+    for (const int32_t run : KnownRuns()) {
         m_hashed[run] = HashPasses(run);
         m_trails[run] = GetBusinessLayer()->ReadAuditTrail(run);
     }
@@ -34,7 +34,7 @@ bool TWalker::HashPasses(int32_t run) const
 
 QString TWalker::CheckRunsOnDisk()
 {
-    for (const int32_t run : WalkRuns()) {
+    for (const int32_t run : KnownRuns()) {
         if (m_deleted.contains(run))
             continue;
         if (m_hashed[run] && !HashPasses(run))
@@ -54,7 +54,7 @@ QString TWalker::CheckTrails(StepKind kind, const std::vector<int32_t>& openBefo
         StepKind::Csv, StepKind::Workbook, StepKind::Print};
     const bool looks = std::find(std::begin(looking), std::end(looking), kind) != std::end(looking);
     const std::vector<int32_t> openAfter = OpenRuns();
-    for (const int32_t run : WalkRuns()) {
+    for (const int32_t run : KnownRuns()) {
         if (m_deleted.contains(run))
             continue;
         const QString trail = GetBusinessLayer()->ReadAuditTrail(run);
@@ -65,9 +65,11 @@ QString TWalker::CheckTrails(StepKind kind, const std::vector<int32_t>& openBefo
                 .arg(run)
                 .arg(m_trails[run].right(300), trail.right(300));
         const QString added = trail.mid(m_trails[run].size()).left(400);
-        // The manager window's steps write to the runs they select (a merge's target, a copy's source).
+        // The manager window's steps write to the runs they select (a merge's target, a copy's source, an exported
+        // run).
         const bool touched = kind == StepKind::Merge || kind == StepKind::ManagerMenu || kind == StepKind::ManagerKey
-            || m_openedInStep.contains(run) || std::find(openBefore.begin(), openBefore.end(), run) != openBefore.end()
+            || kind == StepKind::ManagerDelete || kind == StepKind::ExportImport || m_openedInStep.contains(run)
+            || std::find(openBefore.begin(), openBefore.end(), run) != openBefore.end()
             || std::find(openAfter.begin(), openAfter.end(), run) != openAfter.end();
         if (looks || !touched)
             return QStringLiteral("audit: the step wrote to the audit trail of run %1, which it %2: %3")
@@ -85,7 +87,7 @@ QString TWalker::Check()
             .arg(QApplication::activeModalWidget()->windowTitle());
     const std::vector<int32_t> open = OpenRuns();
     IEngineProcessManager& engine = *GetEngineProcessManager();
-    if (engine.GetChainCount() != int(open.size()) && m_deleted.isEmpty())
+    if (engine.GetChainCount() != int(open.size()))
         return QStringLiteral("chains: %1 chains for %2 open runs").arg(engine.GetChainCount()).arg(open.size());
     TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
     for (const int32_t run : open) {

@@ -28,6 +28,10 @@ std::optional<QString> TWalker::DoManagerStep(const Step& step)
         return PressInManager(arg);
     case StepKind::ManagerMenu:
         return PickInManagerMenu(arg);
+    case StepKind::ExportImport:
+        return ExportAndImport(arg);
+    case StepKind::Fault:
+        return FailNextChange(arg);
     default:
         return std::nullopt;
     }
@@ -110,14 +114,39 @@ QString TWalker::OpenFromManager(int32_t run)
         return QStringLiteral("open: the manager window shows no runs");
     if (!SelectInManager(*manager, run))
         return QStringLiteral("open: the manager window does not list run %1").arg(run);
+    const size_t toldBefore = m_boxes->Told.size();
     manager->OpenSelected(true);
     QApplication::processEvents();
+    if (run == kMissingTableRun)
+        return MissingTableTold(toldBefore);
     if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0)
         return {}; // a box refused it (the signed run's question, a cancelled answer)
-    ++Figures.RunsOpened;
+    NoteOpened(run);
     if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
         return QStringLiteral("open: run %1 opened but run %2 is current").arg(run).arg(CurrentRun());
     return {};
+}
+
+QString TWalker::MissingTableTold(size_t toldBefore)
+{
+    if (W().form->Controller().Lifecycle().FindOpenChain(kMissingTableRun) >= 0)
+        return QStringLiteral("open: run %1, whose measurement table is missing, opened").arg(kMissingTableRun);
+    const QString expected = QStringLiteral("Test run no. %1 is listed, but its measurement table is missing from the "
+                                            "database: it cannot be opened.")
+                                 .arg(kMissingTableRun);
+    for (size_t i = toldBefore; i < m_boxes->Told.size(); ++i)
+        if (m_boxes->Told[i].Text == expected) {
+            NoteOpened(kMissingTableRun);
+            return {};
+        }
+    return QStringLiteral("open: run %1, whose measurement table is missing, was refused without saying why")
+        .arg(kMissingTableRun);
+}
+
+void TWalker::NoteOpened(int32_t run)
+{
+    ++Figures.RunsOpened;
+    ++Figures.OpenedRuns[run];
 }
 
 QString TWalker::PressInManager(uint32_t arg)

@@ -22,8 +22,16 @@ QString TWalker::Reopen()
     if (!OpenRuns().empty())
         return QStringLiteral("reopen: Close All left runs open");
     for (const auto& [run, captions] : saved) {
-        if (!OpenFromManager(run).isEmpty() || CurrentRun() != run)
-            return {};
+        // A run saved comes back: a question on the way is answered to open it.
+        m_boxes->Forced.insert(QStringLiteral("Open Test Run"), QStringLiteral("Yes"));
+        const QString error = OpenFromManager(run);
+        m_boxes->Forced.clear();
+        if (!error.isEmpty())
+            return error;
+        if (CurrentRun() != run)
+            return QStringLiteral("reopen: run %1 was saved, but does not open again (last box: %2)")
+                .arg(run)
+                .arg(m_boxes->Last);
         const QStringList now = ProcessCaptions();
         if (now != captions)
             return QStringLiteral("reopen: run %1 came back with other calculations\n  saved: %2\n  now: %3")
@@ -34,10 +42,11 @@ QString TWalker::Reopen()
         for (const auto& [caption, values] : results[run]) {
             const auto it = again.find(caption);
             if (it == again.end())
-                continue;
+                return QStringLiteral("reopen: run %1 lost the results of %2").arg(run).arg(caption);
             for (auto v = values.begin(); v != values.end(); ++v)
-                if (it->second.contains(v.key())
-                    && std::abs(it->second[v.key()] - v.value()) > 1e-9 * std::max(1.0, std::abs(v.value())))
+                if (!it->second.contains(v.key()))
+                    return QStringLiteral("reopen: run %1 lost %2 of well %3").arg(run).arg(caption, v.key());
+                else if (std::abs(it->second[v.key()] - v.value()) > 1e-9 * std::max(1.0, std::abs(v.value())))
                     return QStringLiteral("reopen: run %1 computes %2 = %3 for well %4, saved with %5")
                         .arg(run)
                         .arg(caption)
@@ -199,6 +208,8 @@ QString TWalker::CloseAndReopen(uint32_t arg)
     const TFileSnapshot files = limited ? SnapshotFiles() : TFileSnapshot {};
     const QString answer = saveAll ? QStringLiteral("Save All") : QStringLiteral("Save None");
     m_boxes->Forced.insert(QStringLiteral("Close All Testruns"), answer);
+    // With one run to save, or none, it alone is asked.
+    m_boxes->Forced.insert(QStringLiteral("Save changes?"), saveAll ? QStringLiteral("Yes") : QStringLiteral("No"));
     const bool triggered = TriggerIfEnabled(CalcCommand::CloseAll);
     m_boxes->Forced.clear();
     if (!triggered)
@@ -222,17 +233,27 @@ QString TWalker::ReopenAndCompare(const std::vector<int32_t>& order, const QStri
 {
     std::vector<int32_t> reopened;
     for (const int32_t run : order) {
-        if (QString error = OpenFromManager(run); !error.isEmpty())
+        // A run whose settings were saved comes back: a question on the way is answered to open it.
+        if (saved.contains(run))
+            m_boxes->Forced.insert(QStringLiteral("Open Test Run"), QStringLiteral("Yes"));
+        const QString error = OpenFromManager(run);
+        m_boxes->Forced.clear();
+        if (!error.isEmpty())
             return error;
         if (CurrentRun() == run)
             reopened.push_back(run);
+        else if (saved.contains(run))
+            return QStringLiteral("closereopen: run %1 was saved by Close All > %2, but does not open again (last box: "
+                                  "%3)")
+                .arg(run)
+                .arg(answer, m_boxes->Last);
     }
     std::vector<std::pair<int32_t, QString>> with;
     for (const int32_t run : reopened)
         with.emplace_back(run, StoredText(run));
     for (const int32_t run : reopened) {
         if (!SwitchTo(run))
-            continue;
+            return QStringLiteral("closereopen: run %1, opened again, cannot be made current").arg(run);
         const TRunShown now = ReadShown();
         const bool saves = saved.contains(run);
         const auto last = m_lastSaved.find(run);

@@ -33,10 +33,10 @@ std::optional<QString> TWalker::DoRunStep(const Step& step)
         return QString();
     }
     case StepKind::CloseCurrent:
-        W().Trigger(TestRunCommand::CloseTestRun);
+        GiveCommand(TestRunCommand::CloseTestRun, step.Arg);
         return QString();
     case StepKind::CloseAll:
-        W().Trigger(CalcCommand::CloseAll);
+        GiveCommand(CalcCommand::CloseAll, step.Arg);
         return QString();
     case StepKind::CloseReopen:
         return CloseAndReopen(arg);
@@ -112,7 +112,7 @@ QString TWalker::ChangeUser(uint32_t arg)
         W().program.Credentials.EnqueueCredentials(
             QStringLiteral("Operator1"), QString::fromLatin1(test::StartedInstallation::Operator1Password));
     const bool hadRuns = !OpenRuns().empty();
-    if (!TriggerIfEnabled(MainCommand::ChangeUser))
+    if (!GiveCommand(MainCommand::ChangeUser, arg / 2))
         return {};
     const TUser* user = GetUserManager()->GetUser();
     // A Cancel on the question to close the runs keeps the user; else the login decides.
@@ -130,7 +130,7 @@ QString TWalker::AfterOpening(const QString& what, int32_t run, int boxes)
 {
     if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0 || m_boxes->Shown != boxes)
         return {};
-    ++Figures.RunsOpened;
+    NoteOpened(run);
     if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
         return QStringLiteral("%1: run %2 opened but run %3 is current").arg(what).arg(run).arg(CurrentRun());
     return {};

@@ -7,33 +7,23 @@ std::optional<QString> TWalker::DoSettingsStep(const Step& step)
     const uint32_t arg = step.Arg;
     switch (step.Kind) {
     case StepKind::Reset:
-        TriggerIfEnabled(TestRunCommand::ResetTestRunSettings);
+        GiveCommand(TestRunCommand::ResetTestRunSettings, arg);
         return QString();
     case StepKind::Clear:
-        TriggerIfEnabled(TestRunCommand::ClearTestRunSettings);
+        GiveCommand(TestRunCommand::ClearTestRunSettings, arg);
         return QString();
     case StepKind::Save:
-        TriggerIfEnabled(TestRunCommand::SaveTestRunSettings);
+        // An execute-only user's save is refused.
+        m_saved = GiveCommand(TestRunCommand::SaveTestRunSettings, arg) && !IsExecuteOnly();
         return QString();
     case StepKind::Sign:
-        if (Chain()) {
-            W().program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
-            TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
-        }
-        return QString();
+        return SignCurrentRun(arg);
     case StepKind::ChangeUser:
         return ChangeUser(arg);
     case StepKind::Reopen:
         return Reopen();
     case StepKind::Dialog:
-        // Their dialogs are modal: the watch cancels each once it shows.
-        TriggerIfEnabled(DialogCommand(arg));
-        QApplication::processEvents();
-        // The windows of these commands that are not modal are closed as the user closes them.
-        CloseShown<TManageLayoutDialog>();
-        CloseShown<TOpenOrSaveTemplateDialog>();
-        CloseShown<TStdCurveWizardDialog>();
-        return QString();
+        return UseDialog(arg);
     case StepKind::Layout:
         return AssignLayout(arg);
     case StepKind::Template:
@@ -146,6 +136,192 @@ QString TWalker::TypeComment(uint32_t arg)
     if (IsExecuteOnly() && Chain() && Chain()->Comment() != before)
         return QStringLiteral("comment: an execute-only user changed the comment of run %1").arg(CurrentRun());
     return {};
+}
+
+QString TWalker::SignCurrentRun(uint32_t arg)
+{
+    if (!Chain() || !EnabledAction(TestRunCommand::SignCurrentTestRun))
+        return {};
+    const int32_t run = CurrentRun();
+    // Now and then the user without the sign role: refused, with its reason, and nothing written.
+    const bool withoutRole = arg % 4 == 0;
+    const QString user = withoutRole ? QStringLiteral("Operator1") : QStringLiteral("Reviewer1");
+    const TFileSnapshot files = withoutRole ? SnapshotFiles() : TFileSnapshot {};
+    const int before = SignatureCount(run);
+    W().program.Credentials.EnqueueCredentials(user,
+        withoutRole ? QString::fromLatin1(test::StartedInstallation::Operator1Password) : QStringLiteral("Reviewer-1"));
+    const size_t toldBefore = m_boxes->Told.size();
+    const size_t asked = W().program.Credentials.Requests().size();
+    GiveCommand(TestRunCommand::SignCurrentTestRun, arg / 4);
+    bool signedNow = false;
+    bool reasonTold = false;
+    for (size_t i = toldBefore; i < m_boxes->Told.size(); ++i) {
+        const TTold& told = m_boxes->Told[i];
+        signedNow = signedNow || told.Text == QLatin1String("Test run signed successfully");
+        reasonTold = reasonTold || (told.Text.contains(user) && told.Text.contains(QLatin1String("may not sign")));
+    }
+    if (withoutRole) {
+        ++Figures.SignsRefused;
+        if (signedNow)
+            return QStringLiteral("sign: %1, without the sign role, signed run %2").arg(user).arg(run);
+        if (const QString changed = FileChanges(files, SnapshotFiles()); !changed.isEmpty())
+            return QStringLiteral("sign: the signature refused to %1 changed files: %2").arg(user, changed);
+        // A cancelled login says nothing; a refused one says why.
+        if (!reasonTold && W().program.Credentials.Requests().size() > asked)
+            return QStringLiteral("sign: the signature refused to %1 does not say that the user may not sign (last "
+                                  "box: %2)")
+                .arg(user, m_boxes->Last);
+        return {};
+    }
+    if (!signedNow)
+        return {};
+    // A signature made verifies, the run passes its check, and its trail records it.
+    QString verification;
+    IExpImpManager* libraries = GetExpImpManager();
+    if (!libraries || !libraries->VerifyTestRunSignatures(m_runPath, run, verification))
+        return QStringLiteral("sign: the signatures of run %1 cannot be verified after signing: %2")
+            .arg(run)
+            .arg(libraries ? libraries->LastError() : QString());
+    const int after = SignatureCount(run);
+    if (after != before + 1 || verification != QStringLiteral("%1:%2").arg(after).arg(QString(after, QLatin1Char('0'))))
+        return QStringLiteral("sign: run %1 held %2 signatures, after signing its verification reads \"%3\"")
+            .arg(run)
+            .arg(before)
+            .arg(verification);
+    if (!HashPasses(run))
+        return QStringLiteral("sign: run %1 fails its check after signing").arg(run);
+    ++Figures.SignaturesVerified;
+    return {};
+}
+
+int TWalker::SignatureCount(int32_t run) const
+{
+    QString verification;
+    IExpImpManager* libraries = GetExpImpManager();
+    if (!libraries || !libraries->VerifyTestRunSignatures(m_runPath, run, verification))
+        return -1;
+    return verification.section(QLatin1Char(':'), 0, 0).toInt();
+}
+
+QString TWalker::UseDialog(uint32_t arg)
+{
+    const char* command = DialogCommand(arg);
+    // Every other time its choices changed and applied; else cancelled.
+    if ((arg / 16) % 2 == 0 || !EnabledAction(command)) {
+        GiveCommand(command, arg / 32);
+        QApplication::processEvents();
+    } else {
+        QString title;
+        bool applied = false;
+        DriveWindow<QDialog>([&] { GiveCommand(command, arg / 32); },
+            [&](QDialog& dialog) {
+                title = dialog.windowTitle();
+                ChangeSomeChoices(dialog, arg);
+                const TTypedFields typed = EditSomeNumbers(dialog, arg);
+                AddSomeEntries(dialog, arg);
+                for (int attempt = 0; attempt < 2 && dialog.isVisible(); ++attempt) {
+                    QAbstractButton* ok = ApplyButton(dialog);
+                    if (!ok)
+                        break;
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    QApplication::processEvents();
+                    applied = applied || attempt == 0;
+                    // Numbers the dialog refused (and said why) are typed back as they were, as the user does.
+                    for (const auto& [edit, before] : typed)
+                        if (edit && edit->isVisible()) {
+                            edit->setFocus();
+                            edit->selectAll();
+                            QTest::keyClicks(edit, before);
+                            QTest::keyClick(edit, Qt::Key_Tab);
+                        }
+                }
+                // A dialog its Apply leaves open is closed as the user closes it.
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+        if (m_verbose)
+            std::fprintf(
+                stderr, "  dialog of %s: \"%s\" %s\n", command, qPrintable(title), applied ? "applied" : "not applied");
+        if (applied) {
+            ++Figures.DialogsApplied;
+            ++Figures.AppliedDialogs[title];
+        }
+    }
+    // The windows of these commands that are not modal are closed as the user closes them.
+    CloseShown<TManageLayoutDialog>();
+    CloseShown<TOpenOrSaveTemplateDialog>();
+    CloseShown<TStdCurveWizardDialog>();
+    return {};
+}
+
+void TWalker::AddSomeEntries(QDialog& dialog, uint32_t arg)
+{
+    std::mt19937 rng(arg ^ 0x27d4eb2du);
+    QList<QPointer<QAbstractButton>> adders;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (button->objectName().startsWith(QLatin1String("BAdd")) || button->objectName() == QLatin1String("BNewRange")
+            || button->objectName() == QLatin1String("BPageBreak"))
+            adders << button;
+    for (const QPointer<QAbstractButton>& button : adders)
+        if (button && button->isVisible() && button->isEnabled() && rng() % 3 == 0) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+}
+
+QAbstractButton* TWalker::ApplyButton(QDialog& dialog)
+{
+    QAbstractButton* found = nullptr;
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || !button->isEnabled() || qobject_cast<QCheckBox*>(button))
+            continue;
+        const QString name = button->objectName();
+        const QString text = button->text().remove(QLatin1Char('&'));
+        // OK before Apply: OK closes the dialog with what Apply keeps.
+        if (name == QLatin1String("BOK") || text == QLatin1String("OK"))
+            return button;
+        if (name == QLatin1String("BApply") || text == QLatin1String("Apply")
+            || text == QLatin1String("Apply and Save"))
+            found = button;
+        if (name == QLatin1String("BClose"))
+            close = button;
+    }
+    // A dialog whose changes take effect as they are made closes with them.
+    return found ? found : close;
+}
+
+TWalker::TTypedFields TWalker::EditSomeNumbers(QWidget& dialog, uint32_t arg)
+{
+    TTypedFields typed;
+    std::mt19937 rng(arg ^ 0x5bd1e995u);
+    QList<QPointer<QLineEdit>> edits;
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        edits << edit;
+    for (const QPointer<QLineEdit>& edit : edits) {
+        if (!edit || !edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() || rng() % 3 != 0)
+            continue;
+        bool number = false;
+        const double value
+            = QLocale::c().toDouble(edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &number);
+        if (!number)
+            continue;
+        // A value nearby, typed as the user types it, then Tab to leave the field.
+        static const double factors[] = {0.5, 0.9, 1.1, 2.0};
+        const double nearby = value == 0 ? double(rng() % 10) : value * factors[rng() % std::size(factors)];
+        typed << qMakePair(edit, edit->text());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(nearby, 'g', 4));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    for (QAbstractSpinBox* spin : dialog.findChildren<QAbstractSpinBox*>())
+        if (spin->isVisible() && spin->isEnabled() && !spin->isReadOnly() && rng() % 3 == 0) {
+            spin->stepBy(rng() % 2 ? 1 : -1);
+            QApplication::processEvents();
+        }
+    return typed;
 }
 
 } // namespace kivo::walk

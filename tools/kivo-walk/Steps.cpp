@@ -50,7 +50,8 @@ std::vector<Step> DrawSteps(uint32_t seed, int count)
         {StepKind::Csv, 4}, {StepKind::Workbook, 3}, {StepKind::ChangeUser, 3}, {StepKind::Reopen, 2},
         {StepKind::Dialog, 2}, {StepKind::Wizard, 3}, {StepKind::Layout, 2}, {StepKind::Template, 2},
         {StepKind::Print, 2}, {StepKind::Merge, 1}, {StepKind::ManagerKey, 3}, {StepKind::ManagerMenu, 3},
-        {StepKind::TreeDelete, 2}, {StepKind::TreeMenu, 3}, {StepKind::CloseReopen, 3}, {StepKind::Comment, 1}};
+        {StepKind::TreeDelete, 2}, {StepKind::TreeMenu, 3}, {StepKind::CloseReopen, 3}, {StepKind::Comment, 1},
+        {StepKind::ExportImport, 2}, {StepKind::Fault, 2}};
     int total = 0;
     for (const auto& w : weights)
         total += w.Weight;
@@ -73,7 +74,7 @@ std::vector<Step> DrawSteps(uint32_t seed, int count)
 
 const std::vector<int32_t>& WalkRuns()
 {
-    static const std::vector<int32_t> runs {1, 2, 4, 9, 5, 6, 7, 10, 11};
+    static const std::vector<int32_t> runs {1, 2, 4, 9, 5, 6, 7, 10, 11, 3, 8, 12};
     return runs;
 }
 
@@ -129,4 +130,22 @@ bool IsRefusedChange(const Step& step)
         return false;
     }
 }
+bool ChangesShownRun(const Step& step)
+{
+    static const StepKind changing[] = {StepKind::ClickNode, StepKind::TreeKey, StepKind::Page, StepKind::Display,
+        StepKind::NewCalc, StepKind::ChangeCalc, StepKind::DeleteCalc, StepKind::Reset, StepKind::Clear, StepKind::Sign,
+        StepKind::Csv, StepKind::Workbook, StepKind::Dialog, StepKind::Wizard, StepKind::Layout, StepKind::Template,
+        StepKind::Print, StepKind::TreeDelete, StepKind::TreeMenu, StepKind::Comment};
+    return std::find(std::begin(changing), std::end(changing), step.Kind) != std::end(changing);
+}
+
+bool ChangesAllOpenRuns(const Step& step)
+{
+    if (step.Kind == StepKind::ManagerMenu) {
+        const std::string_view entry = ManagerMenuEntryOf(step.Arg);
+        return entry == ManagerCommand::ResetSettings || entry == ManagerCommand::AssignLayout;
+    }
+    return step.Kind == StepKind::Dialog;
+}
+
 } // namespace kivo::walk

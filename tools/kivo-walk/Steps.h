@@ -43,6 +43,8 @@ enum class StepKind {
     TreeMenu, // an entry of the workflow tree's pop-up menu
     CloseReopen, // Close All answered Save All or Save None, then the same runs again
     Comment, // text typed into the run's comment
+    ExportImport, // a run exported to a file in the manager window, the file imported again
+    Fault, // the next change with one of its file calls failing, the program then started again
     Count
 };
 
@@ -51,7 +53,7 @@ inline const char* KindName(StepKind kind)
     static const char* names[] = {"open", "recent", "clickrun", "clicknode", "treekey", "close", "closeall",
         "mgrdelete", "page", "display", "newcalc", "changecalc", "deletecalc", "reset", "clear", "save", "sign", "csv",
         "workbook", "user", "reopen", "dialog", "wizard", "layout", "template", "print", "merge", "mgrkey", "mgrmenu",
-        "treedelete", "treemenu", "closereopen", "comment"};
+        "treedelete", "treemenu", "closereopen", "comment", "expimp", "fault"};
     static_assert(std::size(names) == size_t(StepKind::Count));
     return names[int(kind)];
 }
@@ -70,8 +72,13 @@ QString StepsText(const std::vector<Step>& steps);
 std::vector<Step> DrawSteps(uint32_t seed, int count);
 
 // The runs the walk opens: absorbance, kinetic fluorescence, spectrum, the two-chromatic kinetic, the signed runs,
-// the run changed after its hash value, and the two runs made to merge with runs 1 and 2.
+// the run changed after its hash value, the two runs made to merge with runs 1 and 2, polarisation, the run whose
+// measurement table is missing, and the orbital scan.
 const std::vector<int32_t>& WalkRuns();
+// The run whose measurement table is missing: it is listed, and opening it says why it cannot be opened.
+constexpr int32_t kMissingTableRun = 8;
+// The highest run number the walk looks for: the installation's runs and those the walk copies and imports.
+constexpr int32_t kHighestRun = 64;
 // The commands of the dialog step; those of layouts change what an execute-only user may not change.
 const char* DialogCommand(uint32_t arg);
 // The key a manager-window step presses in the list.
@@ -81,5 +88,11 @@ const char* ManagerMenuEntryOf(uint32_t arg);
 // Whether the step, as its number chooses, is a change an execute-only user is refused: it must leave every file
 // as it was. Steps that choose in the window what they do (the tree's menu) say so themselves.
 bool IsRefusedChange(const Step& step);
+// Whether the step may change the settings of the run shown before or after it (its pages, nodes, calculations,
+// layout, prints), so that closing the run may ask to save them.
+bool ChangesShownRun(const Step& step);
+// Whether the step may change settings the program keeps for every run (the manager's reset and layout of a run, the
+// program's settings dialogs).
+bool ChangesAllOpenRuns(const Step& step);
 
 } // namespace kivo::walk

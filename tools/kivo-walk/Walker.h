@@ -21,16 +21,19 @@
 #include "app/widgets/OpenTestWindow.h"
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
+#include "app/widgets/ribbon/RibbonKeyTips.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/GlobalPaths.h"
+#include "core/ProgramServices.h"
 #include "core/users/Credentials.h"
 #include "core/users/UserManager.h"
 #include "core/widgets/GuiRegistry.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
+#include "data/testruns/ChangeRecovery.h"
 #include "data/testruns/TestRunManager.h"
 #include "data/testruns/TestRunMerge.h"
 #include "model/EvaluationData.h"
@@ -55,6 +58,7 @@
 #include "views/widgets/ProtocolTableWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -77,6 +81,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstdio>
@@ -88,26 +93,19 @@
 
 #include "tools/kivo-walk/Boxes.h"
 #include "tools/kivo-walk/Comparisons.h"
+#include "tools/kivo-walk/Figures.h"
 #include "tools/kivo-walk/Steps.h"
+#include "tools/kivo-walk/Told.h"
+
+namespace kivo {
+class TChannelCalcProcess;
+class TCorrectionProcess;
+class TReplStatProcess;
+} // namespace kivo
 
 namespace kivo::walk {
 
 using test::MainWindowOnRun;
-
-// Figures of a walk, for the report.
-struct TWalkFigures {
-    int Steps = 0;
-    int RunsOpened = 0;
-    int ExportsChecked = 0;
-    int ValuesCompared = 0;
-    int CalculationsMade = 0;
-    int DialogsClosed = 0;
-    int Boxes = 0;
-    int Applied = 0; // layouts and templates applied, runs merged
-    int ResultsCompared = 0; // exported results compared with the chain's values
-    int RunsCompared = 0; // runs opened again compared with what they showed or were saved as
-    int RefusedChecked = 0; // refused changes of an execute-only user whose files were compared
-};
 
 // The printer the walk prints through: a fake device, the page setup and the generator's flags kept, the PDFs in a
 // folder of their own.
@@ -123,6 +121,16 @@ struct TWalkPrinting {
     int Count = 0;
 };
 
+// What the user was told of a change whose file call failed.
+struct TFailureTold {
+    bool Failed = false; // a box or recorded error said something went wrong
+    bool Pending = false; // ... and that the next start finishes or undoes it
+    bool Undone = false; // ... and that it was undone
+    QString Texts;
+};
+// The change a fault step makes fail, chosen by its number.
+Step FaultedChange(uint32_t arg);
+
 class TWalker {
 public:
     // dumpProgram: kivo-dump; log: one line per step when set.
@@ -134,13 +142,46 @@ public:
     // Runs the steps from a freshly started window; empty when every check held, else what failed (its first line
     // names the kind of failure, for the shrinking).
     QString Run(const std::vector<Step>& steps);
+    // Every box shown and every error recorded appended to the file as the walk goes, one line each.
+    void LogTold(const QString& file) { m_toldLog = file; }
 
     TWalkFigures Figures;
 
 private:
     MainWindowOnRun& W() const { return *m_w; }
+    // The program started on the walk's installation, with the walk's boxes and printer; false when it did not
+    // start.
+    bool StartProgram();
+    void StopProgram();
+    // The program ended and started again on the same installation, as a user starts it the next time.
+    QString StartAgain(bool saveRuns);
     TProcessChain* Chain() const { return W().Chain(); }
     int32_t CurrentRun() const { return Chain() ? Chain()->GetRawDataTestRunID() : -1; }
+    // Whether the finding is one KIVO_WALK_TOLERATE passes over.
+    static bool Tolerated(const QString& error);
+    // A tolerated finding said on stderr and in the told log.
+    void NoteTolerated(const Step& step, const QString& finding) const;
+    // One step and the checks after it; empty when they held.
+    QString RunStep(const Step& step, size_t index);
+    // A run's stored settings and its audit trail, to tell that each save is recorded.
+    struct TStoredRun {
+        QString Settings;
+        QString Trail;
+    };
+    std::map<int32_t, TStoredRun> StoredRuns(const std::vector<int32_t>& runs) const;
+    // Every run whose stored settings changed since `before` has a new entry in its audit trail.
+    QString SavesAudited(const std::map<int32_t, TStoredRun>& before);
+    // The files as they were before a change refused to an execute-only user, compared with the files now.
+    QString RefusedLeftFiles(const TFileSnapshot& before);
+    // The boxes shown and the errors recorded since the last call.
+    std::vector<TTold> TakeTold();
+    // The boxes shown since the index, and the errors recorded since the last TakeTold; nothing taken.
+    std::vector<TTold> PeekTold(size_t boxesFrom) const;
+    static TTold ToldOf(const test::RecordingErrorManager::Entry& error);
+    // What the step told the user, judged; empty when every text was one the step may tell.
+    QString JudgeStepTold(const Step& step, const std::vector<int32_t>& openBefore, bool limitedBefore);
+    // The runs whose settings the user has changed since they were opened or saved, after the step.
+    void NoteChanges(const Step& step, const std::vector<int32_t>& openBefore, int32_t currentBefore);
     std::vector<int32_t> OpenRuns() const;
 
     void CloseStrayModals();
@@ -204,6 +245,10 @@ private:
         QObject pending; // its end cancels a poll still waiting
         std::function<void()> poll = [&] {
             Form* shown = ShownWindow<Form>();
+            // A modal dialog is worked once its own event loop runs: a dialog that handles events while it shows
+            // would otherwise be closed before exec waits for it.
+            if (shown && shown->testAttribute(Qt::WA_ShowModal) && QApplication::activeModalWidget() != shown)
+                shown = nullptr;
             if (!shown) {
                 if (!deadline.hasExpired())
                     QTimer::singleShot(20, &pending, poll);
@@ -212,7 +257,9 @@ private:
             // Found: a box or dialog the driving raises is the watch's again.
             m_driving = false;
             ran = true;
+            m_worked = shown;
             drive(*shown);
+            m_worked = nullptr;
         };
         m_driving = true;
         QTimer::singleShot(0, &pending, poll);
@@ -238,6 +285,17 @@ private:
     // Some of a dialog's choices changed as the user makes them: an entry of a list, a box ticked. A choice may
     // rebuild the dialog's page: boxes it deleted or hid are passed over.
     static void ChangeSomeChoices(QWidget& dialog, uint32_t arg);
+    // Some of a dialog's numbers changed as the user types them: a value nearby, then Tab; spin boxes stepped. The
+    // fields typed into, with their texts before.
+    using TTypedFields = QList<QPair<QPointer<QLineEdit>, QString>>;
+    static TTypedFields EditSomeNumbers(QWidget& dialog, uint32_t arg);
+    // Some entries added where a dialog adds them by a button (print objects, page breaks, ranges).
+    static void AddSomeEntries(QDialog& dialog, uint32_t arg);
+    // The dialog's OK, else its Apply, else the Close of a dialog whose changes take effect as made; nil without.
+    static QAbstractButton* ApplyButton(QDialog& dialog);
+    // A command that shows a dialog (DialogCommand): the dialog cancelled, or its choices and numbers changed and
+    // applied.
+    QString UseDialog(uint32_t arg);
     // A row of a grid clicked, as the user picks it; false when the grid is empty.
     static bool ClickRow(QTableView* grid, uint32_t arg);
 
@@ -265,6 +323,11 @@ private:
     QString MergeInManager(uint32_t arg);
 
     bool TriggerIfEnabled(const char* id);
+    // The command given when enabled, the way the number chooses: its action, its ribbon button clicked, or its
+    // button's key tips typed after Alt (the action when the way is not there); false when disabled.
+    bool GiveCommand(const char* id, uint32_t how);
+    // Alt, the tab's key tip, the button's: true when the button took the keys.
+    bool PressKeyTips(TRibbonBar& ribbon, QToolButton& button);
 
     // The manager window as the Open command shows it, its list read; nil when it does not show.
     TTestRunManagerController* ManagerWindow();
@@ -273,6 +336,32 @@ private:
     static bool SelectInManager(TTestRunManagerController& manager, int32_t run);
 
     QString OpenFromManager(int32_t run);
+    // ---- files given through the file dialogs
+
+    // The runs the installation lists (numbers up to kHighestRun).
+    std::set<int32_t> ListedRuns() const;
+    // The runs listed now and not before are the walk's too: compared like the runs it started with.
+    void NoteNewRuns(const std::set<int32_t>& before);
+    // The runs the walk started with and those it added (copies, imports).
+    std::vector<int32_t> KnownRuns() const;
+    // The manager window's command on the run alone (0: on what is selected), by its button or its pop-up menu's
+    // entry; false when it is disabled or not there.
+    bool ManagerCommandOn(int32_t run, const char* button, const char* menuEntry, bool viaMenu);
+    // A run exported to a file and the file imported again: the imported run holds what the run held.
+    QString ExportAndImport(uint32_t arg);
+    // A run exported to a file; the file stays empty when none was (refused, said so).
+    struct TExported {
+        QString File;
+        int32_t Run = 0;
+        TDumpedRun Source; // the run as it was exported
+    };
+    QString ExportRun(uint32_t arg, TExported& exported);
+    QString ImportAndCompare(const QString& file, int32_t run, const TDumpedRun& source, uint32_t arg);
+    bool FailsCheck(int32_t run) { return m_hashed.contains(run) ? !m_hashed[run] : !HashPasses(run); }
+
+    // The run whose measurement table is missing stays closed and the boxes since toldBefore say why.
+    QString MissingTableTold(size_t toldBefore);
+    void NoteOpened(int32_t run);
 
     // A calculation of the current run, never the raw data; nil when there is none.
     TEvaluationProcess* SomeCalculation(uint32_t arg) const;
@@ -312,6 +401,8 @@ private:
     QHash<QString, double> ChainValuesShown() const;
 
     QString ExportWorkbook();
+    // The first sheet of a workbook read back against the table shown, the dump and the chain.
+    QString CompareWorkbook(const test::ReadBook::Sheet& sheet, int32_t run);
 
     // The open runs' settings saved, Close All, the same runs opened again: each run comes back with the
     // calculations it was saved with.
@@ -365,6 +456,38 @@ private:
     // Apply and Cancel.
     QString PickInTreeMenu(uint32_t arg);
 
+    // Sign Current Test Run: by the signer, the signature verifies afterwards; by a user without the sign role,
+    // refused with its reason and every file left as it was.
+    QString SignCurrentRun(uint32_t arg);
+    // The signatures the run carries as the login library verifies them; -1 when it cannot.
+    int SignatureCount(int32_t run) const;
+
+    // ---- results computed again from the dump
+
+    // The current run's replicate statistics, corrections and channel figures on its raw data against the same
+    // computed from kivo-dump's values.
+    QString CheckIndependentResults();
+    QString CompareReplicateStatistics(
+        const TReplStatProcess& stats, const TEvaluationProcess& raw, const TPlate& plate, const TDumpedRun& dumped);
+    QString CompareCorrection(const TCorrectionProcess& correction, const TEvaluationProcess& raw, const TPlate& plate,
+        const TDumpedRun& dumped);
+    QString CompareChannels(const TChannelCalcProcess& channels, const TDumpedRun& dumped);
+    // The raw data's item of that channel and chromatic; nil without one.
+    static const TEvaluationData* RawItem(const TEvaluationProcess& raw, const QString& channel, int chromatic);
+
+    // ---- file calls made to fail
+
+    // The next change (FaultedChange of the step's number) with one of its file calls failing: its answer matches
+    // the files, and the next start settles what it left.
+    QString FailNextChange(uint32_t arg);
+    // Empty when what the program said of a failed change is what the files hold.
+    // keepsFailing: every call after the failed one failed too.
+    QString AnswerMatchesFiles(
+        const TFailureTold& said, const TFileSnapshot& before, bool exported, bool keepsFailing) const;
+    // Whether the change journal beside the run table holds a change for the next start.
+    bool JournalPending() const;
+    static bool IsExport(const Step& step);
+
     // Text typed into the run's comment on the protocol page, when the page shows.
     QString TypeComment(uint32_t arg);
 
@@ -406,19 +529,33 @@ private:
     TFileSnapshot SnapshotFiles() const { return walk::SnapshotFiles(W().program.Root()); }
 
     QString m_dumpProgram;
+    QString m_root; // the installation the walk works on
+    std::unique_ptr<MainWindowOnRun> m_window;
+    std::unique_ptr<TWalkBoxes> m_ownBoxes;
+    std::unique_ptr<TWalkPrinting> m_printing;
     bool m_refused = false; // the step made a change an execute-only user is refused
     std::map<int32_t, TSavedRun> m_lastSaved;
     bool m_verbose = false;
+    QString m_toldLog;
+    size_t m_errorsSeen = 0; // the recorded errors TakeTold has taken
     MainWindowOnRun* m_w = nullptr;
     TWalkBoxes* m_boxes = nullptr;
     TWalkPrinting* m_prints = nullptr;
     bool m_driving = false;
+    QPointer<QWidget> m_worked; // the window a step drives, which the watch leaves alone
     QString m_runPath;
     QHash<int32_t, TDumpedRun> m_dumps;
     std::map<int32_t, bool> m_hashed;
     std::map<int32_t, QString> m_trails;
     QSet<int32_t> m_deleted;
     QSet<int32_t> m_openedInStep;
+    std::vector<int32_t> m_added; // runs copied or imported by the walk
+    test::TempDir* m_files = nullptr; // the files the walk gives the program
+    int m_fileCount = 0;
+    QStringList m_desktopOpened; // the files the program asked the desktop to open
+    std::set<int32_t> m_changed; // open runs whose settings the user changed since they were opened or saved
+    bool m_saved = false; // the save step saved the current run's settings
+    bool m_failing = false; // a file call of the step was made to fail
 };
 
 } // namespace kivo::walk

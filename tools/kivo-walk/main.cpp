@@ -36,15 +36,14 @@ int Replay(const QString& text, bool verbose)
         return 2;
     }
     TWalker walker(DumpProgram(), verbose);
+    walker.LogTold(qEnvironmentVariable("KIVO_WALK_TOLD"));
     const int failedBefore = testing::UnitTest::GetInstance()->ad_hoc_test_result().total_part_count();
     QString failure = walker.Run(steps);
     const testing::TestResult& helpers = testing::UnitTest::GetInstance()->ad_hoc_test_result();
     if (failure.isEmpty() && helpers.total_part_count() > failedBefore)
         failure = QStringLiteral("helper: %1")
                       .arg(QString::fromStdString(helpers.GetTestPartResult(failedBefore).message()));
-    const TWalkFigures& f = walker.Figures;
-    std::printf("FIGURES %d %d %d %d %d %d %d %d %d %d %d\n", f.Steps, f.RunsOpened, f.ExportsChecked, f.ValuesCompared,
-        f.CalculationsMade, f.DialogsClosed, f.Boxes, f.Applied, f.ResultsCompared, f.RunsCompared, f.RefusedChecked);
+    std::printf("FIGURES %s\n", qPrintable(walker.Figures.Text()));
     std::fflush(stdout);
     if (failure.isEmpty())
         return 0;
@@ -81,12 +80,9 @@ Outcome Walk(const std::vector<Step>& steps, int timeoutSeconds)
     static const QRegularExpression begun(QStringLiteral("STEP (\\d+)\n"));
     for (auto it = begun.globalMatch(out); it.hasNext();)
         outcome.LastStep = it.next().captured(1).toInt();
-    static const QRegularExpression figures(
-        QStringLiteral("FIGURES (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+)"));
+    static const QRegularExpression figures(QStringLiteral("FIGURES ([^\n]*)\n"));
     if (const auto m = figures.match(out); m.hasMatch())
-        outcome.Figures = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-            m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8).toInt(),
-            m.captured(9).toInt(), m.captured(10).toInt(), m.captured(11).toInt()};
+        outcome.Figures = TWalkFigures::FromText(m.captured(1));
     const bool sanitizer = err.contains(QLatin1String("ERROR: AddressSanitizer"))
         || err.contains(QLatin1String("ERROR: LeakSanitizer")) || err.contains(QLatin1String("runtime error:"));
     const qsizetype at = err.indexOf(QLatin1String("WALK-FAILURE "));
@@ -208,17 +204,7 @@ int main(int argc, char** argv)
         const std::vector<Step> walk = DrawSteps(seed, steps);
         const Outcome o = Walk(walk, timeout);
         ++walks;
-        total.Steps += o.Figures.Steps;
-        total.RunsOpened += o.Figures.RunsOpened;
-        total.ExportsChecked += o.Figures.ExportsChecked;
-        total.ValuesCompared += o.Figures.ValuesCompared;
-        total.CalculationsMade += o.Figures.CalculationsMade;
-        total.DialogsClosed += o.Figures.DialogsClosed;
-        total.Boxes += o.Figures.Boxes;
-        total.Applied += o.Figures.Applied;
-        total.ResultsCompared += o.Figures.ResultsCompared;
-        total.RunsCompared += o.Figures.RunsCompared;
-        total.RefusedChecked += o.Figures.RefusedChecked;
+        total += o.Figures;
         std::printf("seed %u: %d steps, %s\n", seed, o.Figures.Steps, o.Failed ? "FAILED" : "ok");
         std::fflush(stdout);
         if (!o.Failed)
@@ -242,13 +228,7 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    std::printf(
-        "walked %d seeds, %d steps, %d runs opened, %d exports checked (%d values, %d results against the "
-        "chain), %d calculations made, "
-        "%d dialogs cancelled, %d boxes answered, %d layouts/templates applied or runs merged, %d runs compared "
-        "after Close All and reopening, %d refused changes checked against the files, %d findings, %lld s\n",
-        walks, total.Steps, total.RunsOpened, total.ExportsChecked, total.ValuesCompared, total.ResultsCompared,
-        total.CalculationsMade, total.DialogsClosed, total.Boxes, total.Applied, total.RunsCompared,
-        total.RefusedChecked, findings, clock.elapsed() / 1000);
+    std::printf("walked %d seeds: %s; %d findings, %lld s\n", walks, qPrintable(total.Report()), findings,
+        clock.elapsed() / 1000);
     return findings ? 1 : 0;
 }

@@ -235,10 +235,8 @@ TPlateColorSettings TPlateViewController::WithDataRange(double& minimum, double&
 
 void TPlateViewController::SetValueRange(double minimum, double maximum)
 {
-    TPlateColorSettings s = WithDataRange(minimum, maximum);
-    s.UpperBound3 = minimum + 2 * (maximum - minimum) / 3;
-    s.LowerBound3 = minimum + (maximum - minimum) / 3;
-    s.Threshold2 = minimum + (maximum - minimum) / 2;
+    TPlateColorSettings s = GetColorSettings();
+    FitColorSettingsToRange(s, minimum, maximum);
     SetColorSettings(s);
 }
 

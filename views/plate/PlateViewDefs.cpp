@@ -56,6 +56,23 @@ void InitPlateColorSettings(TPlateColorSettings& settings)
     settings = defaults;
 }
 
+void FitColorSettingsToRange(TPlateColorSettings& s, double minimum, double maximum)
+{
+    if (std::isnan(minimum))
+        minimum = 0;
+    if (std::isnan(maximum))
+        maximum = minimum + 1000;
+    s.DataMinimum = minimum;
+    s.DataMaximum = maximum;
+    if (s.AutoScaleG) {
+        s.StartValG = minimum;
+        s.EndValG = maximum;
+    }
+    s.UpperBound3 = minimum + 2 * (maximum - minimum) / 3;
+    s.LowerBound3 = minimum + (maximum - minimum) / 3;
+    s.Threshold2 = minimum + (maximum - minimum) / 2;
+}
+
 quint32 PlateValueColor(const TPlateColorSettings& s, double x)
 {
     switch (s.Mode) {

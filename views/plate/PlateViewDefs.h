@@ -34,6 +34,9 @@ inline const QString PlateFontName = TFontRec().Name;
 
 // The defaults of every field but the data range, which the plate view keeps setting.
 void InitPlateColorSettings(TPlateColorSettings& settings);
+// The settings fitted to a range of data (a NaN minimum is 0, a NaN maximum the minimum + 1000): the data range, the
+// gradient's ends under autoscale, the three-colour bounds at a third and two thirds, the two-colour threshold halfway.
+void FitColorSettingsToRange(TPlateColorSettings& settings, double minimum, double maximum);
 // The colour ($00BBGGRR) of a value (NaN allowed) under the settings; black for a mode outside the three.
 quint32 PlateValueColor(const TPlateColorSettings& settings, double x);
 

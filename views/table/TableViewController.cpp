@@ -326,6 +326,17 @@ void TTableViewController::UpdateIntervalGroups()
     m_boxes.SetIntervalGroups(groups);
 }
 
+void TTableViewController::ResetIntervalGroups()
+{
+    m_selected.clear();
+    if (m_boxes.GetIntervalGroups && m_boxes.SetIntervalGroups) {
+        TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
+        std::fill(groups.Checks.begin(), groups.Checks.end(), false);
+        m_boxes.SetIntervalGroups(groups);
+    }
+    UpdateIntervalGroups();
+}
+
 void TTableViewController::SetBuilderFlag(bool& flag, bool value)
 {
     if (value == flag)
@@ -787,12 +798,11 @@ int32_t TTableViewController::ExportCSV(
 bool TTableViewController::FillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items)
 {
     EnsureCurrentTable();
-    if (!m_list)
-        return false;
-    records = GetDataRows();
+    // Without a table the export says there is no data, as the CSV export does.
+    records = m_list ? GetDataRows() : std::vector<int32_t> {};
     items.clear();
     for (const TTableViewColumn& column : m_columns)
-        if (column.Visible)
+        if (m_list && column.Visible)
             items.push_back(column.Header.DataIndex);
     if (records.empty() || items.empty()) {
         Inform(QStringLiteral("No data available for export"), QStringLiteral("Copy to Excel!"));

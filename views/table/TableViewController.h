@@ -73,6 +73,7 @@ public:
     void SetFilter(const TTableFilter& filter);
     void CollectSelectedRanges() override;
     void UpdateIntervalGroups() override;
+    void ResetIntervalGroups() override;
     void SetShowUnusedWells(bool value) override;
     bool GetShowUnusedWells() const override { return m_builder.ShowUnusedWells; }
     void SetLegendInHeader(bool value) override;

@@ -2,8 +2,10 @@
 
 #include "core/GlobalGui.h"
 #include "core/PrintTargets.h"
+#include "core/boxes/MessageBoxes.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/PrinterLayer.h"
+#include "views/table/TablePrintColumns.h"
 #include "views/table/TablePrintPaginator.h"
 #include "views/table/TableViewController.h"
 
@@ -21,34 +23,16 @@ namespace {
 const QColor LineColor(0xC0, 0xC0, 0xC0); // silver
 constexpr int ColumnGap = 2;
 constexpr int HatchStep = 10;
+const char* const TableTooWideText
+    = "The table cannot be printed: its well columns and a value column do not fit the "
+      "width of the page even at their narrowest.\rPlease choose landscape, a wider paper "
+      "or narrower margins.";
 
 struct TPrintColumn {
     const TTableViewColumn* Column = nullptr;
     int Width = 0; // W(c)
-    // What its widest value needs (pads and gap included): a narrower column cuts values.
-    int ValueWidth = 0;
     QStringList HeaderLines;
 };
-
-// A caption's lines: split at its line breaks, a line wider than the room cut into pieces that fit, each
-// measured with an "X" added as the grid measures its captions.
-QStringList WrapCaption(const QString& caption, const QFontMetrics& metrics, int room)
-{
-    QStringList lines;
-    for (QString line : caption.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        while (line.size() > 1 && metrics.horizontalAdvance(line + QLatin1Char('X')) > room) {
-            qsizetype n = line.size() - 1;
-            while (n > 1 && metrics.horizontalAdvance(line.left(n) + QLatin1Char('X')) > room)
-                --n;
-            lines << line.left(n);
-            line = line.mid(n);
-        }
-        lines << line;
-    }
-    if (lines.isEmpty())
-        lines << QString();
-    return lines;
-}
 
 // Grey lines rising to the right every 10 pixels across the area, each starting from its bottom edge.
 void GreyHatch(QPainter& painter, const QRect& area)
@@ -95,11 +79,9 @@ public:
 
 private:
     // The steps of Print.
-    void CollectColumns(const QFontMetrics& metrics, double widening);
-    void FitDataColumns(const QFontMetrics& metrics);
+    void CollectColumns();
     void MeasureRows(const QFontMetrics& metrics);
-    void NarrowToRoom(int pageWidth, const QFontMetrics& metrics);
-    void NarrowWellColumns(int room, const QFontMetrics& metrics);
+    bool FitColumns(int pageWidth, const QFontMetrics& metrics);
     void MeasureHeader(int pageHeight, const QFontMetrics& metrics);
     TTablePrintLayout PageLayout(int pageWidth, int firstPartHeight, int pageHeight) const;
     void DrawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight);
@@ -125,16 +107,15 @@ int TTablePrinter::Print(bool newPage)
     scale = double(printer.TargetPixelsPerInch(target)) / screen;
     QFont base = QGuiApplication::font();
     const double f = base.pointSizeF() > 0 ? base.pointSizeF() : 9;
-    const double widening = (f + 2) / f;
     font = base;
     font.setPixelSize(std::max(1, int(std::lround(std::lround((f + 2) * scale) * screen / 72.0))));
     const QFontMetrics metrics(font);
     K = metrics.height() + 3;
 
-    CollectColumns(metrics, widening);
+    // The widths follow the texts in the printing font, not the widths on screen (TTablePrintColumns).
+    CollectColumns();
     if (fixed.empty() && data.empty())
         return prNothingToPrint;
-    FitDataColumns(metrics);
     MeasureRows(metrics);
 
     int width = 0;
@@ -144,7 +125,10 @@ int TTablePrinter::Print(bool newPage)
     if (width <= 0 || height <= 0 || !bitmap)
         return prNothingToPrint;
 
-    NarrowToRoom(bitmap->width(), metrics);
+    if (!FitColumns(bitmap->width(), metrics)) {
+        Stop(QString::fromLatin1(TableTooWideText), QStringLiteral("Table View"));
+        return prNothingToPrint;
+    }
     MeasureHeader(height, metrics);
 
     const TTablePrintLayout layout = PageLayout(bitmap->width(), bitmap->height(), height);
@@ -172,9 +156,8 @@ int TTablePrinter::Print(bool newPage)
     return result;
 }
 
-// The printed columns, fixed and data, with their widths and captions wrapped; the layout column stays on
-// screen only.
-void TTablePrinter::CollectColumns(const QFontMetrics& metrics, double widening)
+// The printed columns, fixed and data; the layout column stays on screen only.
+void TTablePrinter::CollectColumns()
 {
     const int fixedCount = c.FixedCount();
     for (size_t i = 0; i < c.Columns().size(); ++i) {
@@ -186,41 +169,7 @@ void TTablePrinter::CollectColumns(const QFontMetrics& metrics, double widening)
             continue;
         TPrintColumn p;
         p.Column = &column;
-        p.Width = int(std::lround(column.Width * widening * scale));
-        const int room = int(std::trunc((column.Width * widening - 2) * scale));
-        p.HeaderLines = WrapCaption(column.Header.Caption, metrics, room);
         (int(i) < fixedCount ? fixed : data).push_back(p);
-    }
-}
-
-void TTablePrinter::FitDataColumns(const QFontMetrics& metrics)
-{
-    // A data column prints as wide as its values and the longest word of its caption need, never wider than
-    // on screen: its screen width also holds the caption's whole first line and the header's buttons, which
-    // left room for one or two value columns on a page. The caption wraps to the column.
-    const int pad = std::max(1, int(std::lround(scale)));
-    const TTableViewList* list = c.List();
-    QFont boldFont = font;
-    boldFont.setBold(true); // values on dark cells are written bold
-    const QFontMetrics valueMetrics(boldFont);
-    for (TPrintColumn& p : data) {
-        int needed = 0;
-        for (const QString& word : QString(p.Column->Header.Caption)
-                                       .replace(QLatin1Char('\n'), QLatin1Char(' '))
-                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            needed = std::max(needed, metrics.horizontalAdvance(word + QLatin1Char('X')));
-        int values = 0;
-        if (list)
-            for (const TDisplayRow& row : c.DisplayRows().Rows())
-                if (!row.IsGroup)
-                    values = std::max(values,
-                        valueMetrics.horizontalAdvance(list->GetDisplayText(row.Record, p.Column->Header.DataIndex)));
-        p.ValueWidth = values + 2 * pad + ColumnGap;
-        needed = std::max(needed, values) + 2 * pad + ColumnGap;
-        if (needed < p.Width) {
-            p.Width = needed;
-            p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, needed - 2 * pad);
-        }
     }
 }
 
@@ -237,9 +186,43 @@ void TTablePrinter::MeasureRows(const QFontMetrics& metrics)
     noteHeight = c.HasDeactivated() ? metrics.height() + 5 : 0;
 }
 
+// Each column as wide as its values and caption words need (TTablePrintColumns); false when even at their narrowest
+// the well columns and a value column do not fit the part.
+bool TTablePrinter::FitColumns(int pageWidth, const QFontMetrics& metrics)
+{
+    const int pad = std::max(1, int(std::lround(scale)));
+    const TTableViewList* list = c.List();
+    QFont boldFont = font;
+    boldFont.setBold(true); // values on dark cells are written bold
+    const QFontMetrics valueMetrics(boldFont);
+    std::vector<TPrintColumnText> texts;
+    for (auto* columns : {&fixed, &data})
+        for (const TPrintColumn& p : *columns) {
+            TPrintColumnText text {p.Column->Header.Caption, 0, columns == &fixed};
+            if (list)
+                for (const TDisplayRow& row : c.DisplayRows().Rows())
+                    if (!row.IsGroup)
+                        text.ValueWidth = std::max(text.ValueWidth,
+                            valueMetrics.horizontalAdvance(
+                                list->GetDisplayText(row.Record, p.Column->Header.DataIndex)));
+            texts.push_back(text);
+        }
+    const TTablePrintColumns rule(
+        [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, pad, ColumnGap);
+    const TPrintColumnsLayout layout = rule.Layout(texts, pageWidth, groupIndent);
+    size_t i = 0;
+    for (auto* columns : {&fixed, &data})
+        for (TPrintColumn& p : *columns) {
+            p.Width = layout.Widths[i];
+            p.HeaderLines = layout.Captions[i];
+            ++i;
+        }
+    return layout.Fits;
+}
+
 // The header's height for the most caption lines. It keeps half a page for the rows: a caption wrapped into more
-// lines (a long one in a narrow column) ends with its last line that fits, cut short, instead of pushing every row
-// off the pages.
+// lines (a long one in a narrow column) ends with its last line that fits, shortened at a character, instead of
+// pushing every row off the pages.
 void TTablePrinter::MeasureHeader(int pageHeight, const QFontMetrics& metrics)
 {
     const int pad = std::max(1, int(std::lround(scale)));
@@ -255,67 +238,6 @@ void TTablePrinter::MeasureHeader(int pageHeight, const QFontMetrics& metrics)
             lines = std::max(lines, int(p.HeaderLines.size()));
         }
     headerHeight = lines * K;
-}
-
-void TTablePrinter::NarrowToRoom(int pageWidth, const QFontMetrics& metrics)
-{
-    // The well columns leave each data column the room its values and caption words need, up to half the page: a
-    // wide "Content" column beside a long caption left a few pixels, or none, and the data columns printed as
-    // slivers or off the page.
-    const int beside = pageWidth - 4 - groupIndent - ColumnGap;
-    int need = 0;
-    for (const TPrintColumn& p : data)
-        need = std::max(need, std::min(p.Width, std::max(p.ValueWidth, beside / 2)));
-    if (!data.empty())
-        NarrowWellColumns(beside - need, metrics);
-    // A data column wider than the room beside the fixed columns (its caption is long) is narrowed to that room,
-    // its caption wrapped again: cut at the page edge its values were lost.
-    int fixedWidth = 0;
-    for (const TPrintColumn& p : fixed)
-        fixedWidth += p.Width + ColumnGap;
-    const int room = pageWidth - (fixedWidth + 4) - groupIndent - ColumnGap;
-    for (TPrintColumn& p : data)
-        if (room > 0 && p.Width > room) {
-            p.Width = room;
-            p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, room - int(std::lround(2 * scale)));
-        }
-}
-
-// The widest well columns are narrowed, to a common width, until all of them take no more than the room (their
-// texts are clipped as on screen); none narrower than two characters.
-void TTablePrinter::NarrowWellColumns(int room, const QFontMetrics& metrics)
-{
-    const int pad = std::max(1, int(std::lround(scale)));
-    const int least = metrics.horizontalAdvance(QStringLiteral("XX")) + 2 * pad;
-    const auto width = [least](const TPrintColumn& p, int cap) { return std::min(p.Width, std::max(cap, least)); };
-    const auto total = [&](int cap) {
-        int sum = 0;
-        for (const TPrintColumn& p : fixed)
-            sum += width(p, cap) + ColumnGap;
-        return sum;
-    };
-    int widest = 0;
-    for (const TPrintColumn& p : fixed)
-        widest = std::max(widest, p.Width);
-    if (total(widest) <= room)
-        return;
-    // The largest cap that fits, found by halving.
-    int low = 0;
-    int high = widest;
-    while (low < high) {
-        const int middle = (low + high + 1) / 2;
-        if (total(middle) <= room)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    for (TPrintColumn& p : fixed) {
-        const int narrowed = width(p, low);
-        if (narrowed < p.Width) {
-            p.Width = narrowed;
-            p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, narrowed - 2 * pad);
-        }
-    }
 }
 
 TTablePrintLayout TTablePrinter::PageLayout(int pageWidth, int firstPartHeight, int pageHeight) const

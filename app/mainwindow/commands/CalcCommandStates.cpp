@@ -12,6 +12,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
+#include "views/ProcessPresentation.h"
 
 namespace kivo {
 
@@ -24,7 +25,7 @@ QStringList CalcCommandIds()
     for (const char* id : {C::AbsViewMode, C::AbsUnit, C::ViewMOD, C::ViewOD, C::ViewTrans, C::DeselectNodes,
              C::DeselectDataRow, C::ChangeFormatPopup, C::SpectrumCalculation, C::Corrections, C::ReplicateStatistics,
              C::ChannelCalculation, C::Smoothing, C::KineticFitCalc, C::KineticCalc, C::StandardsCurveCalc,
-             C::ConcentrationsCalc, C::ProcessCalc, C::GoodBadDecision, C::QualityCalc, C::WellBasedFormula,
+             C::ConcentrationsCalc, C::TableCalc, C::GoodBadDecision, C::QualityCalc, C::WellBasedFormula,
              C::EnzymKinCalc, C::CurveScaling, C::WellStatistic, C::DeletePopup, C::OpenMeasurement, C::CloseAll})
         ids << QString::fromLatin1(id);
     return ids;
@@ -108,7 +109,7 @@ private:
 void WriteNoneState(TStepWriter& w)
 {
     for (const char* id : {T::Calculations, T::NewCalculation, C::SpectrumCalculation, C::Corrections,
-             C::ReplicateStatistics, C::Smoothing, C::KineticFitCalc, C::KineticCalc, C::ProcessCalc,
+             C::ReplicateStatistics, C::Smoothing, C::KineticFitCalc, C::KineticCalc, C::TableCalc,
              C::StandardsCurveCalc, C::GoodBadDecision, C::ConcentrationsCalc, C::QualityCalc, C::EnzymKinCalc,
              C::WellBasedFormula, C::CurveScaling, T::Wizard, C::DeselectNodes, T::ChangeFormatSettings})
         w.Command(id, false);
@@ -185,7 +186,7 @@ TCalcCommandAnswer EnableCalculationCommands(const TCalcCommandContext& c)
     else if (c.MeasType == MESSID_POLAR1)
         channel.Caption = QStringLiteral("FP Calculations");
     w.Page(tpChannelCalc, channels);
-    w.CommandAndPage(C::ProcessCalc, tpTableCalculation, c.Processes > 1 || c.Chromatics > 1 || c.Channels > 1);
+    w.CommandAndPage(C::TableCalc, tpTableCalculation, c.Processes > 1 || c.Chromatics > 1 || c.Channels > 1);
     w.CommandAndPage(C::StandardsCurveCalc, tpStandardsCalculation, c.Standards && c.StandardsSources > 0);
     w.CommandAndPage(C::EnzymKinCalc, tpEnzymKinetic, c.Kinetic && c.Standards);
     w.CommandAndPage(C::ConcentrationsCalc, tpConcentrations, c.HasStandardsProcess);
@@ -228,20 +229,33 @@ void ApplyCalcCommandStates(
         controller->CommitPageStates();
 }
 
-std::vector<TSourceNode> GetStandardsSourceNodes(TWorkflowGUIController& workflow, TProcessChain* chain)
+namespace {
+
+// The processes of GetStandardsSourceNodes, without their captions.
+TProcessList StandardsSources(TWorkflowGUIController& workflow, TProcessChain* chain)
 {
-    std::vector<TSourceNode> nodes;
+    TProcessList sources;
     if (!chain)
-        return nodes;
-    for (const auto& [caption, process] : workflow.GetChainProcessList(
-             chain, GetAllowedSourceTypes(tpStandardsCalculation, false), false, false, false)) {
+        return sources;
+    for (TEvaluationProcess* process :
+        workflow.ProcessesOfTypes(chain, GetAllowedSourceTypes(tpStandardsCalculation, false), false, false, false)) {
         if (!process || process->GetDataCount() == 0)
             continue;
         const TEvaluationData* first = process->GetData(0);
         const TDataGroup* group = first && first->DataGroupCount() > 0 ? first->GetDataGroup(0) : nullptr;
         if (group && group->DataCount() == 1)
-            nodes.push_back({caption, process});
+            sources.push_back(process);
     }
+    return sources;
+}
+
+} // namespace
+
+std::vector<TSourceNode> GetStandardsSourceNodes(TWorkflowGUIController& workflow, TProcessChain* chain)
+{
+    std::vector<TSourceNode> nodes;
+    for (TEvaluationProcess* process : StandardsSources(workflow, chain))
+        nodes.push_back({GetProcessCaption(process, true), process});
     return nodes;
 }
 
@@ -270,7 +284,7 @@ TCalcCommandContext ReadCalcCommandContext(TWorkflowGUIController& workflow, TPr
             c.Standards = plate->HasContentType(CONTID_STANDARD);
             c.Replicates = plate->HasReplicates(CONTID_UNDEF);
         }
-    c.StandardsSources = int(GetStandardsSourceNodes(workflow, chain).size());
+    c.StandardsSources = int(StandardsSources(workflow, chain).size());
     c.HasStandardsProcess = chain->FindStandardsProcesses(false, false, nullptr);
     if (TWorkflowNode* node = workflow.FirstSelected()) {
         const bool children = workflow.GetDataSource() && workflow.GetDataSource()->HasChildren(node);

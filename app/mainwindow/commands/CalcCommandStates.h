@@ -39,7 +39,8 @@ inline constexpr const char* KineticFitCalc = "actKineticFitCalc";
 inline constexpr const char* KineticCalc = "actKineticCalc";
 inline constexpr const char* StandardsCurveCalc = "actStandardsCurveCalc";
 inline constexpr const char* ConcentrationsCalc = "actConcentrationsCalc";
-inline constexpr const char* ProcessCalc = "actProcessCalc";
+// Saved quick-access lists name it by this id: it stays.
+inline constexpr const char* TableCalc = "actProcessCalc";
 inline constexpr const char* GoodBadDecision = "actGoodBadDecision";
 inline constexpr const char* QualityCalc = "actQualityCalc";
 inline constexpr const char* WellBasedFormula = "actWellBasedFormula";

@@ -1,7 +1,6 @@
 #include "app/mainwindow/commands/CalculationCommands.h"
 
 #include "app/CommandStates.h"
-#include "app/mainwindow/ChainParameters.h"
 #include "app/mainwindow/MainWindowViews.h"
 #include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
@@ -90,25 +89,6 @@ QString ProcessExistsText(const QString& name, const QString& basedOn, bool same
     if (sameParameters)
         text += QStringLiteral("with the same parameters used\r");
     return text + QStringLiteral("already exists in the Workflow!");
-}
-
-bool ShrinkRangeBesideBaseline(
-    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop)
-{
-    if (baselineStop < rangeStart || baselineStart > rangeStop)
-        return false;
-    int32_t start = rangeStart;
-    int32_t stop = rangeStop;
-    if (baselineStop < cycles - 1)
-        start = baselineStop + 1;
-    else
-        stop = baselineStart - 1;
-    // A range with no cycle left on the kept side stays as it is.
-    if (stop < start || start < 0)
-        return false;
-    rangeStart = start;
-    rangeStop = stop;
-    return true;
 }
 
 TCalculationCommands::TCalculationCommands(ICalcCommandViews& calcViews, IMainWindowViews& views,
@@ -328,7 +308,7 @@ void TCalculationCommands::OpenChange(TProcessType type, TEvaluationProcess* pro
         break;
     case tpTableCalculation:
         if (const auto* s = SettingsOf<TTableCalcObj>(process))
-            controller->EditDataCalc(sources.empty() ? -1 : sources.front(), sources.size() > 1 ? sources[1] : -1,
+            controller->EditTableCalc(sources.empty() ? -1 : sources.front(), sources.size() > 1 ? sources[1] : -1,
                 s->TableCalcTypeID, s->RatioFactor, s->Channel1Filter, s->Channel2Filter, s->Chrom1Filter,
                 s->Chrom2Filter);
         break;
@@ -427,10 +407,8 @@ void TCalculationCommands::Guarded(const char* handler, const std::function<void
     m_calcViews.SyncTreeModeWithPage();
 }
 
-TEvaluationProcess* TCalculationCommands::ChangeTarget(TProcessType type, const TProcessSettings& settings)
+TEvaluationProcess* TCalculationCommands::ChangeTarget(TEvaluationProcess* process, const TProcessSettings& settings)
 {
-    ICalculationController* controller = GetCalculationController();
-    TEvaluationProcess* process = controller ? controller->GetPageEditedProcess(type) : nullptr;
     if (!process || IsDuplicateAfterChange(process, settings))
         return nullptr;
     return process;
@@ -447,16 +425,6 @@ void TCalculationCommands::AfterChange(TEvaluationProcess* process, bool withInp
 
 namespace {
 
-bool InChangeMode(ICalculationController* controller)
-{
-    return controller && controller->IsChangeMode();
-}
-
-TEvaluationProcess* Input(ICalculationController* controller, TProcessType type, int slot = 1)
-{
-    return controller ? controller->GetPageInputProcess(type, slot) : nullptr;
-}
-
 // Sets the window's tree lock around a settings change.
 template <class F> void Locked(TTestRunActivation& activation, F change)
 {
@@ -466,12 +434,11 @@ template <class F> void Locked(TTestRunActivation& activation, F change)
 
 } // namespace
 
-void TCalculationCommands::DlgConfirmedCorrection(const TCorrectionRequest& request)
+void TCalculationCommands::DlgConfirmedCorrection(const TCalcTarget& target, const TCorrectionRequest& request)
 {
     Guarded("DlgConfirmedCorrection", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TBaselineCorrectionProcess*>(controller->GetPageEditedProcess(tpCorrections));
+        if (target.Change) {
+            auto* process = dynamic_cast<TBaselineCorrectionProcess*>(target.Changed);
             if (!request.Baseline || !process)
                 return;
             TBaseLineObj probe;
@@ -485,7 +452,7 @@ void TCalculationCommands::DlgConfirmedCorrection(const TCorrectionRequest& requ
             return;
         }
         // Every ticked correction is made, each a process of its own; nothing ticked makes nothing.
-        TEvaluationProcess* source = Input(controller, tpCorrections);
+        TEvaluationProcess* source = target.Input;
         if (request.Baseline)
             CreateBaselineCorrection(source, request.UseDivision, request.StartCycle - 1, request.StopCycle - 1);
         const std::pair<bool, TCorrectionCalc> contentCorrections[]
@@ -502,102 +469,95 @@ void TCalculationCommands::DlgConfirmedCorrection(const TCorrectionRequest& requ
     });
 }
 
-void TCalculationCommands::DlgConfirmedRepStat(const TReplStatObj& settings)
+void TCalculationCommands::DlgConfirmedRepStat(const TCalcTarget& target, const TReplStatObj& settings)
 {
     Guarded("DlgConfirmedRepStat", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (!InChangeMode(controller)) {
-            CreateRepStat(Input(controller, tpReplicateStat), settings);
+        if (!target.Change) {
+            CreateRepStat(target.Input, settings);
             return;
         }
-        if (auto* process = dynamic_cast<TReplStatProcess*>(ChangeTarget(tpReplicateStat, &settings))) {
+        if (auto* process = dynamic_cast<TReplStatProcess*>(ChangeTarget(target.Changed, &settings))) {
             Locked(m_activation, [&] { process->ChangeSettings(settings); });
             AfterChange(process);
         }
     });
 }
 
-void TCalculationCommands::DlgConfirmedChannelCalc(const TChannelCalcObj& settings)
+void TCalculationCommands::DlgConfirmedChannelCalc(const TCalcTarget& target, const TChannelCalcObj& settings)
 {
     Guarded("DlgConfirmedChannelCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (!InChangeMode(controller)) {
-            CreateChannelCalc(Input(controller, tpChannelCalc), settings);
+        if (!target.Change) {
+            CreateChannelCalc(target.Input, settings);
             return;
         }
-        if (auto* process = dynamic_cast<TChannelCalcProcess*>(ChangeTarget(tpChannelCalc, &settings))) {
+        if (auto* process = dynamic_cast<TChannelCalcProcess*>(ChangeTarget(target.Changed, &settings))) {
             Locked(m_activation, [&] { process->ChangeSettings(settings); });
             AfterChange(process);
         }
     });
 }
 
-void TCalculationCommands::DlgConfirmedGoodBad(const TGoodBadCalcObj& settings)
+void TCalculationCommands::DlgConfirmedGoodBad(const TCalcTarget& target, const TGoodBadCalcObj& settings)
 {
     Guarded("DlgConfirmedGoodBad", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (!InChangeMode(controller)) {
-            CreateGoodBad(Input(controller, tpGoodBad), settings);
+        if (!target.Change) {
+            CreateGoodBad(target.Input, settings);
             return;
         }
-        if (auto* process = dynamic_cast<TGoodBadProcess*>(ChangeTarget(tpGoodBad, &settings))) {
+        if (auto* process = dynamic_cast<TGoodBadProcess*>(ChangeTarget(target.Changed, &settings))) {
             Locked(m_activation, [&] { process->ChangeSettings(settings); });
             AfterChange(process);
         }
     });
 }
 
-void TCalculationCommands::DlgConfirmedConcentration(const TConcentrCalcObj& settings)
+void TCalculationCommands::DlgConfirmedConcentration(const TCalcTarget& target, const TConcentrCalcObj& settings)
 {
     Guarded("DlgConfirmedConcentration", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (!InChangeMode(controller)) {
-            CreateConcentrationCalc(Input(controller, tpConcentrations), settings);
+        if (!target.Change) {
+            CreateConcentrationCalc(target.Input, settings);
             return;
         }
-        if (auto* process = dynamic_cast<TConcentrationsCalcProcess*>(ChangeTarget(tpConcentrations, &settings))) {
+        if (auto* process = dynamic_cast<TConcentrationsCalcProcess*>(ChangeTarget(target.Changed, &settings))) {
             Locked(m_activation, [&] { process->ChangeSettings(settings); });
             AfterChange(process);
         }
     });
 }
 
-void TCalculationCommands::DlgConfirmedQualityCalc(const TQualityCalcObj& settings)
+void TCalculationCommands::DlgConfirmedQualityCalc(const TCalcTarget& target, const TQualityCalcObj& settings)
 {
     Guarded("DlgConfirmedQualityCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (!InChangeMode(controller)) {
-            CreateQualityCalc(Input(controller, tpQuality), settings);
+        if (!target.Change) {
+            CreateQualityCalc(target.Input, settings);
             return;
         }
-        if (auto* process = dynamic_cast<TQualityProcess*>(ChangeTarget(tpQuality, &settings))) {
+        if (auto* process = dynamic_cast<TQualityProcess*>(ChangeTarget(target.Changed, &settings))) {
             Locked(m_activation, [&] { process->ChangeSettings(settings); });
             AfterChange(process);
         }
     });
 }
 
-void TCalculationCommands::DlgConfirmedFormulaCalc(const TFormulaObject& settings)
+void TCalculationCommands::DlgConfirmedFormulaCalc(const TCalcTarget& target, const TFormulaObject& settings)
 {
     Guarded("DlgConfirmedFormulaCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (!InChangeMode(controller)) {
-            CreateFormula(Input(controller, tpFormula), settings);
+        if (!target.Change) {
+            CreateFormula(target.Input, settings);
             return;
         }
-        if (auto* process = dynamic_cast<TFormulaProcess*>(ChangeTarget(tpFormula, &settings))) {
+        if (auto* process = dynamic_cast<TFormulaProcess*>(ChangeTarget(target.Changed, &settings))) {
             Locked(m_activation, [&] { process->ChangeSettings(&settings); });
             AfterChange(process);
         }
     });
 }
 
-void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings)
+void TCalculationCommands::DlgConfirmedTableCalc(const TCalcTarget& target, const TTableCalcObj& settings)
 {
-    Guarded("DlgConfirmedProcessCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TTableCalcProcess*>(ChangeTarget(tpTableCalculation, &settings));
+    Guarded("DlgConfirmedTableCalc", [&] {
+        if (target.Change) {
+            auto* process = dynamic_cast<TTableCalcProcess*>(ChangeTarget(target.Changed, &settings));
             if (!process)
                 return;
             const int page = m_views.ActivePage();
@@ -606,82 +566,78 @@ void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings
             m_views.ShowActivePage(page);
             return;
         }
-        CreateDataCalc(Input(controller, tpTableCalculation, 1), Input(controller, tpTableCalculation, 2), settings);
+        CreateTableCalc(target.Input, target.SecondInput, settings);
     });
 }
 
-void TCalculationCommands::DlgConfirmedSmoothing(const TSmoothObj& settings)
+void TCalculationCommands::DlgConfirmedSmoothing(const TCalcTarget& target, const TSmoothObj& settings)
 {
     Guarded("DlgConfirmedSmoothing", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            if (auto* process = dynamic_cast<TSmoothCurveProcess*>(ChangeTarget(tpSmoothCurve, &settings))) {
+        if (target.Change) {
+            if (auto* process = dynamic_cast<TSmoothCurveProcess*>(ChangeTarget(target.Changed, &settings))) {
                 Locked(m_activation, [&] { process->ApplySettings(settings); });
                 AfterChange(process);
             }
         } else
-            CreateSmoothing(Input(controller, tpSmoothCurve), settings);
+            CreateSmoothing(target.Input, settings);
         if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
 
-void TCalculationCommands::DlgConfirmedDifferentiation(const TDiffCurveObj& settings)
+void TCalculationCommands::DlgConfirmedDifferentiation(const TCalcTarget& target, const TDiffCurveObj& settings)
 {
     Guarded("DlgConfirmedDifferentiation", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            if (auto* process = dynamic_cast<TDiffCurveProcess*>(ChangeTarget(tpDiffCurve, &settings))) {
+        if (target.Change) {
+            if (auto* process = dynamic_cast<TDiffCurveProcess*>(ChangeTarget(target.Changed, &settings))) {
                 Locked(m_activation, [&] { process->ApplySettings(settings); });
                 AfterChange(process);
             }
         } else
-            CreateDifferentiation(Input(controller, tpDiffCurve), settings);
+            CreateDifferentiation(target.Input, settings);
         if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
 
-void TCalculationCommands::DlgConfirmedScaling(TRange* range)
+void TCalculationCommands::DlgConfirmedScaling(const TCalcTarget& target, TRange* range)
 {
     Guarded("DlgConfirmedScaling", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
+        if (target.Change) {
             if (auto* process
-                = dynamic_cast<TScalingProcess*>(ChangeTarget(tpScalingCurve, static_cast<const TRange*>(range)))) {
+                = dynamic_cast<TScalingProcess*>(ChangeTarget(target.Changed, static_cast<const TRange*>(range)))) {
                 Locked(m_activation, [&] { process->ApplySettings(range); });
                 AfterChange(process);
             }
         } else
-            CreateScaling(Input(controller, tpScalingCurve), range);
+            CreateScaling(target.Input, range);
         if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
 
-void TCalculationCommands::DlgConfirmedKineticCalc(const TKinCalcObj& settings)
+void TCalculationCommands::DlgConfirmedKineticCalc(const TCalcTarget& target, const TKinCalcObj& settings)
 {
     Guarded("DlgConfirmedKineticCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            if (auto* process = dynamic_cast<TKineticProcess*>(ChangeTarget(tpKineticCalculation, &settings))) {
+        if (target.Change) {
+            if (auto* process = dynamic_cast<TKineticProcess*>(ChangeTarget(target.Changed, &settings))) {
                 Locked(m_activation, [&] { process->ChangeSettings(settings); });
                 AfterChange(process);
             }
         } else
-            CreateKineticCalc(Input(controller, tpKineticCalculation), settings);
+            CreateKineticCalc(target.Input, settings);
         if (m_views.ActivePage() == TPageIndex::Signal
             && (settings.KineticCalcTypeID == KINID_TIMETOTHRESH || settings.KineticCalcTypeID == KINID_MAXSLOPE))
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
 
-void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters)
+void TCalculationCommands::DlgConfirmedKineticFitCalc(
+    const TCalcTarget& target, const TKinFitObj& settings, const T2SArray& parameters)
 {
     Guarded("DlgConfirmedKineticFitCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TKineticFitProcess*>(ChangeTarget(tpKineticCurveFit, &settings));
+        if (target.Change) {
+            auto* process = dynamic_cast<TKineticFitProcess*>(ChangeTarget(target.Changed, &settings));
             if (process) {
                 TIArray newIds;
                 Locked(m_activation, [&] { process->ApplySettings(settings, parameters, newIds); });
@@ -695,19 +651,18 @@ void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings
                     Warn(QString::fromLatin1(CalcCommandText::ExcludedWarning), QString());
             }
         } else
-            CreateKineticFit(Input(controller, tpKineticCurveFit), settings, parameters);
+            CreateKineticFit(target.Input, settings, parameters);
         if (m_views.ActivePage() == TPageIndex::Signal)
             m_calcViews.UpdateSignalPageVisibility();
     });
 }
 
-void TCalculationCommands::DlgConfirmedEnzymKin(const TEnzymKinObj& settings)
+void TCalculationCommands::DlgConfirmedEnzymKin(const TCalcTarget& target, const TEnzymKinObj& settings)
 {
     TProgressBoxPtr box = ShowCalculatingBox();
     Guarded("DlgConfirmedEnzymKin", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TEnzymKinProcess*>(ChangeTarget(tpEnzymKinetic, &settings));
+        if (target.Change) {
+            auto* process = dynamic_cast<TEnzymKinProcess*>(ChangeTarget(target.Changed, &settings));
             if (!process)
                 return;
             Locked(m_activation, [&] { process->ApplySettings(settings, true); });
@@ -718,18 +673,17 @@ void TCalculationCommands::DlgConfirmedEnzymKin(const TEnzymKinObj& settings)
             m_calcViews.ShowEnzymeNavigation(distinct > 1, process);
             return;
         }
-        CreateEnzymKin(Input(controller, tpEnzymKinetic), settings);
+        CreateEnzymKin(target.Input, settings);
     });
     CloseProgressMessage(box);
 }
 
-void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings)
+void TCalculationCommands::DlgConfirmedStandardsCalc(const TCalcTarget& target, const TStdCalcObj& settings)
 {
     TProgressBoxPtr box = ShowCalculatingBox();
     Guarded("DlgConfirmedStandardsCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TStandardsCalcProcess*>(ChangeTarget(tpStandardsCalculation, &settings));
+        if (target.Change) {
+            auto* process = dynamic_cast<TStandardsCalcProcess*>(ChangeTarget(target.Changed, &settings));
             if (!process)
                 return;
             if (ChangeStandards)
@@ -743,20 +697,19 @@ void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings
         TStdCalcObj created = settings;
         if (PrepareStandardsChart)
             PrepareStandardsChart(created);
-        CreateStandardsCalc(Input(controller, tpStandardsCalculation), created);
+        CreateStandardsCalc(target.Input, created);
     });
     CloseProgressMessage(box);
 }
 
-void TCalculationCommands::DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings)
+void TCalculationCommands::DlgConfirmedSpectrumCalc(const TCalcTarget& target, const TSpecCalcObj& settings)
 {
     Guarded("DlgConfirmedSpectrumCalc", [&] {
-        ICalculationController* controller = GetCalculationController();
-        if (!InChangeMode(controller)) {
-            CreateSpectrumCalc(Input(controller, tpSpecCalc), settings);
+        if (!target.Change) {
+            CreateSpectrumCalc(target.Input, settings);
             return;
         }
-        TEvaluationProcess* process = controller->GetPageEditedProcess(tpSpecCalc);
+        TEvaluationProcess* process = target.Changed;
         TKinCalcSpectraDataGroup* calc = process ? process->GetSelectedSpectrumKineticCalc() : nullptr;
         if (!calc || IsDuplicateAfterChange(process, settings))
             return;
@@ -1052,20 +1005,7 @@ void TCalculationCommands::CreateBaselineCorrection(
     TProcessChain* chain = ReadyChain();
     if (!chain || !source || Refused())
         return;
-    // A lone range that no process uses makes room for the baseline.
-    if (chain->Ranges().GetRangeCount(false) == 1)
-        for (int i = 0; i < chain->Ranges().Count(); ++i) {
-            TRange* range = chain->Ranges().GetItem(i);
-            if (!range || range->IsBaseline())
-                continue;
-            int32_t start = range->GetStartIndex();
-            int32_t stop = range->GetStopIndex();
-            if (!range->IsUsedByProcess() && !RangesAreDisjoint(first, last, *range)
-                && ShrinkRangeBesideBaseline(first, last, ChainIntParameter(chain, SP_NoOfCycles), start, stop))
-                range->SetBounds(start, stop);
-        }
-    const int32_t number = chain->AddBaselineRange(first, last);
-    TRange* baseline = chain->Ranges().FindByID(number);
+    TRange* baseline = AddBaselineRangeFor(*chain, first, last);
     TBaseLineObj settings;
     settings.UseDivision = useDivision;
     settings.Range = baseline;
@@ -1080,8 +1020,7 @@ void TCalculationCommands::CreateBaselineCorrection(
         return;
     }
     TEvaluationProcess* existing = chain->GetProcessByID(id);
-    if (baseline)
-        chain->Ranges().DeleteRange(baseline);
+    DropBaselineRange(*chain, baseline);
     if (Refused())
         return;
     if (code == CreateExists) {
@@ -1096,7 +1035,7 @@ void TCalculationCommands::CreateBaselineCorrection(
     Stop(QStringLiteral("Error creating baseline correction process!"), kCreating);
 }
 
-void TCalculationCommands::CreateDataCalc(
+void TCalculationCommands::CreateTableCalc(
     TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings)
 {
     TProcessChain* chain = ReadyChain();

@@ -97,10 +97,6 @@ inline constexpr const char* ExcludedWarning = "Values lower or equal to zero ha
 TProgressBoxPtr ShowCalculatingBox();
 // The "already exists" message text.
 QString ProcessExistsText(const QString& name, const QString& basedOn, bool sameParameters);
-// The baseline correction's range shrinking: the range that stays of a lone unused range (start, stop, counted
-// from 0) beside a baseline; nothing when they do not overlap or when no cycle would stay.
-bool ShrinkRangeBesideBaseline(
-    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop);
 
 // The dialog's requests arrive here, one handler per kind (ICalculationRequests).
 class TCalculationCommands : public ICalculationRequests {
@@ -155,7 +151,7 @@ public:
     void CreateGoodBad(TEvaluationProcess* source, const TGoodBadCalcObj& settings);
     void CreateQualityCalc(TEvaluationProcess* source, const TQualityCalcObj& settings);
     void CreateWellStat(TEvaluationProcess* source, const TWellStatObj& settings);
-    void CreateDataCalc(TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings);
+    void CreateTableCalc(TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings);
     void CreateEnzymKin(TEvaluationProcess* source, const TEnzymKinObj& settings);
     void CreateKineticFit(TEvaluationProcess* source, const TKinFitObj& settings, const T2SArray& resultNames);
     void CreateStandardsCalc(TEvaluationProcess* source, const TStdCalcObj& settings);
@@ -167,22 +163,23 @@ public:
     void ShowProcessExists(const QString& name, const QString& basedOn, bool sameParameters);
 
     // ---- the confirm handlers (the dialog's requests)
-    void DlgConfirmedCorrection(const TCorrectionRequest& request) override;
-    void DlgConfirmedRepStat(const TReplStatObj& settings) override;
-    void DlgConfirmedChannelCalc(const TChannelCalcObj& settings) override;
-    void DlgConfirmedProcessCalc(const TTableCalcObj& settings) override;
-    void DlgConfirmedGoodBad(const TGoodBadCalcObj& settings) override;
-    void DlgConfirmedSmoothing(const TSmoothObj& settings) override;
-    void DlgConfirmedKineticCalc(const TKinCalcObj& settings) override;
-    void DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters) override;
-    void DlgConfirmedStandardsCalc(const TStdCalcObj& settings) override;
-    void DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings) override;
-    void DlgConfirmedConcentration(const TConcentrCalcObj& settings) override;
-    void DlgConfirmedQualityCalc(const TQualityCalcObj& settings) override;
-    void DlgConfirmedFormulaCalc(const TFormulaObject& settings) override;
-    void DlgConfirmedEnzymKin(const TEnzymKinObj& settings) override;
-    void DlgConfirmedScaling(TRange* range) override;
-    void DlgConfirmedDifferentiation(const TDiffCurveObj& settings) override;
+    void DlgConfirmedCorrection(const TCalcTarget& target, const TCorrectionRequest& request) override;
+    void DlgConfirmedRepStat(const TCalcTarget& target, const TReplStatObj& settings) override;
+    void DlgConfirmedChannelCalc(const TCalcTarget& target, const TChannelCalcObj& settings) override;
+    void DlgConfirmedTableCalc(const TCalcTarget& target, const TTableCalcObj& settings) override;
+    void DlgConfirmedGoodBad(const TCalcTarget& target, const TGoodBadCalcObj& settings) override;
+    void DlgConfirmedSmoothing(const TCalcTarget& target, const TSmoothObj& settings) override;
+    void DlgConfirmedKineticCalc(const TCalcTarget& target, const TKinCalcObj& settings) override;
+    void DlgConfirmedKineticFitCalc(
+        const TCalcTarget& target, const TKinFitObj& settings, const T2SArray& parameters) override;
+    void DlgConfirmedStandardsCalc(const TCalcTarget& target, const TStdCalcObj& settings) override;
+    void DlgConfirmedSpectrumCalc(const TCalcTarget& target, const TSpecCalcObj& settings) override;
+    void DlgConfirmedConcentration(const TCalcTarget& target, const TConcentrCalcObj& settings) override;
+    void DlgConfirmedQualityCalc(const TCalcTarget& target, const TQualityCalcObj& settings) override;
+    void DlgConfirmedFormulaCalc(const TCalcTarget& target, const TFormulaObject& settings) override;
+    void DlgConfirmedEnzymKin(const TCalcTarget& target, const TEnzymKinObj& settings) override;
+    void DlgConfirmedScaling(const TCalcTarget& target, TRange* range) override;
+    void DlgConfirmedDifferentiation(const TCalcTarget& target, const TDiffCurveObj& settings) override;
     void DlgConfirmedWellStat();
 
 private:
@@ -193,7 +190,7 @@ private:
     // not refreshed. The sync of the tree's page mode ends every handler.
     void Guarded(const char* handler, const std::function<void()>& body);
     // Change mode: the page's process after the duplicate test; nil when nothing is to change.
-    TEvaluationProcess* ChangeTarget(TProcessType type, const TProcessSettings& settings);
+    TEvaluationProcess* ChangeTarget(TEvaluationProcess* process, const TProcessSettings& settings);
     // The views after a successful change.
     void AfterChange(TEvaluationProcess* process, bool withInputChanged = true);
     // A new process: its node, the plate cache and views; then the enabling rules when asked.

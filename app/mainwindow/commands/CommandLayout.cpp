@@ -40,7 +40,7 @@ constexpr TSingleCalc kSingleCalcs[] = {
     {CalcCommand::Smoothing, "Curve S&moothing...", "Curve Smoothing"},
     {CalcCommand::KineticFitCalc, "Kine&tic Curve Fit Calculation...", "Kinetic Curve Fit"},
     {CalcCommand::KineticCalc, "&Kinetic calculations...", "Kinetic calculations"},
-    {CalcCommand::ProcessCalc, "&Data calculations...", "Data calculations"},
+    {CalcCommand::TableCalc, "&Data calculations...", "Data calculations"},
     {CalcCommand::StandardsCurveCalc, "&Standard curve calculations...", "Standard curve"},
     {CalcCommand::ConcentrationsCalc, "Co&ncentration Calculations...", "Concentration Calculations"},
     {CalcCommand::GoodBadDecision, "&Validations...", "Validations"},

@@ -1,6 +1,7 @@
 #include "app/mainwindow/commands/TemplateButtons.h"
 
 #include "core/GlobalPaths.h"
+#include "core/NameRules.h"
 #include "core/StringUtils.h"
 #include "core/settings/ProgramOptions.h"
 
@@ -27,6 +28,11 @@ TTemplateButtons::TTemplateButtons(QObject* parent)
 TTemplateButtons::~TTemplateButtons()
 {
     UnregisterValidObject(this);
+}
+
+bool TTemplateButtons::IsStorableText(const QString& text)
+{
+    return !text.contains(QLatin1Char(';')) && IsShownName(text);
 }
 
 bool TTemplateButtons::HasFreeSlot() const

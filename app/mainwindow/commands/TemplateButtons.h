@@ -53,8 +53,8 @@ public:
     // The caption the bars show: empty unless the option "ShowQuickCaptions" is on.
     QString ShownCaption(int index) const;
 
-    // The stored texts join names and captions with ";", so neither may hold one.
-    static bool IsStorableText(const QString& text) { return !text.contains(QLatin1Char(';')); }
+    // The stored texts join names and captions with ";", so neither may hold one; and both are shown as they are.
+    static bool IsStorableText(const QString& text);
 
     // Appends a button on the first free image slot; an empty or unstorable name adds nothing (false).
     bool AddTemplateButton(const QString& templateName, const QString& caption);

@@ -5,6 +5,7 @@
 #include "app/mainwindow/pages/ViewRefresh.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
 #include "app/mainwindow/testruns/TestRunReload.h"
+#include "core/NameRules.h"
 #include "core/ProgramState.h"
 #include "core/boxes/ProgressBoxes.h"
 #include "core/boxes/UserMessages.h"
@@ -26,6 +27,7 @@ namespace kivo {
 namespace {
 
 const QString AssignErrorCaption = QStringLiteral("Assigning Template to test run error");
+const QString SavingTemplateCaption = QStringLiteral("Saving Template...");
 const QString AlreadyAssigned = QStringLiteral("Template already assigned to a template button!");
 
 TIDString testRunId(int32_t testRunNo)
@@ -171,8 +173,14 @@ void TTemplateCommands::SaveTemplateConfirmed(ITemplateDialog& dialog)
         ITemplateManager& templates = GetSettingsFactory()->GetTemplateManager();
         std::unique_ptr<TTemplateXMLFile> created = templates.CreateTemplateFromTestRun(
             stTestrun, testRunId(chain->GetRawDataTestRunID()), ttProtocol, state.IsKineticRun, state.CurrentMeasType);
-        if (created)
-            templates.SaveTemplateAs(created.get(), name, description, false);
+        if (!created)
+            StopUnreported(
+                QStringLiteral("The template %1 could not be saved!\rThe settings of the test run can not be "
+                               "read.")
+                    .arg(name),
+                SavingTemplateCaption);
+        else if (!templates.SaveTemplateAs(created.get(), name, description, false))
+            StopUnreported(created->NotSavedText(), SavingTemplateCaption);
     }
     if (m_manageTemplates && m_manageTemplates->IsVisible())
         m_manageTemplates->RefreshList();
@@ -219,12 +227,19 @@ void TTemplateCommands::AssignTemplateButtonClicked(int tag, const QString& capt
 bool TTemplateCommands::RefuseUnstorable(const QString& name, const QString& caption, const QString& boxCaption)
 {
     // The stored list joins names and captions with ";": one more would shift every later button.
+    const QString hidden = QStringLiteral(" holds a control, text direction or invisible character");
     QString text;
-    if (!TTemplateButtons::IsStorableText(name))
+    if (name.contains(QLatin1Char(';')))
         text = QStringLiteral("The template name '") + name
             + QStringLiteral("' contains a ';' and can not be assigned to a template button!");
-    else if (!TTemplateButtons::IsStorableText(caption))
+    else if (!TTemplateButtons::IsStorableText(name))
+        text = QStringLiteral("The template name '") + ReportedName(name) + QLatin1Char('\'') + hidden
+            + QStringLiteral(" and can not be assigned to a template button!");
+    else if (caption.contains(QLatin1Char(';')))
         text = QStringLiteral("The button caption '") + caption + QStringLiteral("' must not contain a ';'!");
+    else if (!TTemplateButtons::IsStorableText(caption))
+        text = QStringLiteral("The button caption '") + ReportedName(caption) + QLatin1Char('\'') + hidden
+            + QLatin1Char('!');
     else
         return false;
     Inform(text, boxCaption);

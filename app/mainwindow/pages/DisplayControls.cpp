@@ -167,8 +167,11 @@ bool FillIntervalSelection(
 {
     const int32_t keptPlate = boxes.PlateIndex;
     const int32_t keptTable = boxes.TableIndex;
-    const std::vector<bool> keptChecks = boxes.SpectrumChecks;
-    const bool rebuild = boxes.SpectrumIntervals.isEmpty();
+    // Items of another number of cycles are another run's (runs opened together are not cleared in between): they
+    // go, with their checks.
+    const bool otherRun = !boxes.SpectrumIntervals.isEmpty() && boxes.SpectrumIntervals.size() != cycleTimes.size() + 1;
+    const std::vector<bool> keptChecks = otherRun ? std::vector<bool>() : boxes.SpectrumChecks;
+    const bool rebuild = boxes.SpectrumIntervals.isEmpty() || otherRun;
     boxes.Cycles.clear();
     const bool available = kineticRun && !cycleTimes.isEmpty();
     const QString all = QStringLiteral("All ") + cycleWord + QLatin1Char('s');

@@ -68,6 +68,10 @@ void TTablePage::ColumnMoved(int32_t column, int32_t leftColumn, int32_t rightCo
         const int32_t visible = m_hooks.VisibleDisplayRows ? m_hooks.VisibleDisplayRows() : 0;
         if (m_hooks.MoveDisplayRow)
             m_hooks.MoveDisplayRow(row, TableColumnMoveTarget(row, left, right, visible));
+        if (m_hooks.RefreshLegendAndViews) {
+            m_hooks.RefreshLegendAndViews();
+            return;
+        }
     } else if (!orderChanged) {
         return;
     }

@@ -44,6 +44,8 @@ struct TTablePageHooks {
     // RefreshTableView: recollect, interval boxes, table legend, rebuild on the table page.
     std::function<void()> RefreshTableView;
     std::function<void(int32_t from, int32_t to)> MoveDisplayRow;
+    // After a display row moved: legends, tree, plate and table follow.
+    std::function<void()> RefreshLegendAndViews;
     std::function<int32_t()> VisibleDisplayRows;
     // The cycle box's item kept for the next fill of the boxes.
     std::function<void(int32_t index)> StoreCycleIndex;

@@ -204,12 +204,14 @@ void TViewRefresh::RefreshLegendAndViews(bool invalidatePlateCells)
     if (m_viewMode == TPlateViewMode::Curves && (!rows || !RowsHoldCycleData(rows->GetVisibleInfoObjects())))
         m_viewMode = TPlateViewMode::Values;
     m_table.CollectSelectedRanges();
-    if (m_window.ActivePage() == TPageIndex::Table) {
-        m_window.BuildLegend(TPageIndex::Table);
+    // Both legends and the tree's row numbers follow the rows, whichever page shows: a page shown later is not built
+    // anew.
+    m_window.BuildLegend(TPageIndex::Plate);
+    m_window.BuildLegend(TPageIndex::Table);
+    if (m_window.ActivePage() == TPageIndex::Table)
         m_table.Rebuild();
-    } else {
-        m_window.BuildLegend(TPageIndex::Plate);
-    }
+    if (TWorkflowTreeDataSource* source = m_workflow.GetDataSource())
+        source->AnnounceChange();
     m_plate.UpdateLayout();
 }
 
@@ -245,7 +247,8 @@ void TViewRefresh::ClearViews()
     m_window.ClearWorkingArea();
     m_window.ProcessInfoPanel().Clear();
     m_window.RepaintProcessInfo();
-    m_table.UpdateIntervalGroups();
+    // The run shown next ticks its own interval groups: one that has none must not name its sheet by another's.
+    m_table.ResetIntervalGroups();
     m_plate.InvalidateCache();
     // The plate shown may belong to a run that was just closed: nothing paints it any more.
     if (!ReadyChain())

@@ -6,12 +6,12 @@
 #include "app/mainwindow/testruns/TestRunInfoTexts.h"
 #include "app/mainwindow/testruns/TestRunLifecycle.h"
 #include "app/trees/WorkflowGUIController.h"
+#include "app/trees/WorkflowNodes.h"
 #include "core/ProgramState.h"
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/ProgressBoxes.h"
 #include "core/boxes/UserMessages.h"
 #include "core/errors/HandledException.h"
-#include "core/settings/SettingsManager.h"
 #include "core/users/UserManager.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/ProcessChain.h"
@@ -101,9 +101,10 @@ bool TTestRunCloser::CloseCurrent(uint8_t mode, int32_t chainToShow)
     const int32_t testRunNo = chain->GetRawDataTestRunID();
     const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
     if (user && user->IsExecuteOnly()) {
-        // Never asked, never saved; but what the user asked to keep is not dropped without a word.
-        ISettingsManager* settingsManager = GetSettingsManager();
-        if (mode != cmDiscard && settingsManager && settingsManager->HasUnsavedChanges(stTestrun)
+        // Never asked, never saved; but what the user changed is not dropped without a word (the page shown is
+        // no change of theirs).
+        IKivoFormSettings* settings = GetKivoFormSettings();
+        if (mode != cmDiscard && settings && settings->RunHasUnsavedChanges(QString::number(testRunNo), false)
             && !m_notSaved.contains(testRunNo))
             m_notSaved << testRunNo;
         mode = cmDiscard;
@@ -204,7 +205,8 @@ bool TTestRunCloser::CloseAllTestRuns(bool ask)
     }
     if (ask && mode != cmDiscard) {
         mode = cmAsk;
-        if (chains > 1) {
+        // One question for several runs only when several have something to save; one such run is asked alone.
+        if (ChangedRunCount() > 1) {
             const int answer = AskChoice(
                 QStringLiteral("Settings of one or more open test runs not saved!\rChoose one of the following "
                                "options:"),
@@ -260,6 +262,20 @@ bool TTestRunCloser::CloseAllTestRuns(bool ask)
     m_pages.SetZoom(100);
     m_views.SetApplicationAreaVisible(true);
     return true;
+}
+
+int TTestRunCloser::ChangedRunCount() const
+{
+    const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
+    IKivoFormSettings* settings = GetKivoFormSettings();
+    const TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
+    if (!settings || !source || (user && user->IsExecuteOnly()))
+        return 0;
+    int changed = 0;
+    for (TSelectableTreeNode* top : source->Children(nullptr))
+        if (const TProcessChain* chain = static_cast<TWorkflowNode*>(top)->ChainData(); IsChainReady(chain))
+            changed += settings->RunHasUnsavedChanges(QString::number(chain->GetRawDataTestRunID()), true) ? 1 : 0;
+    return changed;
 }
 
 void TTestRunCloser::CloseOpenDialogs()

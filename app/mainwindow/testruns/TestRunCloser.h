@@ -46,6 +46,8 @@ public:
 
 private:
     int TopNodeCount() const;
+    // The open runs that have something to save; none for an execute-only user, who is never asked.
+    int ChangedRunCount() const;
     // SaveChangedSettings; the chain to show afterwards, when still open, instead of the one the engine keeps.
     bool CloseCurrent(uint8_t mode, int32_t chainToShow);
     // One box for the runs whose changes a user with limited rights could not save; the list is emptied.

@@ -515,10 +515,13 @@ void TTestRunManagerController::MergeSelected(uint8_t kind)
             for (int32_t number : {target, source})
                 store->DeleteTestRunSettings(QString::number(number), 0);
     EndCommand(true);
+    // A disk that failed the merge is named after the merge's own text.
+    const QString failure = state == msMerged ? QString() : m_runs->LastMergeFailure();
+    const QString cause = failure.isEmpty() ? QString() : QStringLiteral("\r") + failure;
     if (result == 1)
-        Stop(QStringLiteral("ERROR! Test runs  NOT merged.\rPlease contact support!"), kMergeCaption, this);
+        Stop(QStringLiteral("ERROR! Test runs  NOT merged.\rPlease contact support!") + cause, kMergeCaption, this);
     else if (result == 0)
-        Tell(MergeStateText(state, kind, target, source), QStringLiteral("Merge test runs"),
+        Tell(MergeStateText(state, kind, target, source) + cause, QStringLiteral("Merge test runs"),
             state == msAuditTrail || state == msHash ? ICON_WARNING : ICON_INFORMATION, this);
     SelectTestRun(target);
 }

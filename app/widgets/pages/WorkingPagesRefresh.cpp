@@ -239,7 +239,11 @@ void TWorkingPagesRefresh::UpdateWellCommands()
 void TWorkingPagesRefresh::ClearWorkingArea()
 {
     CallHook(m_hooks.ClearWorkingArea);
-    for (int32_t page = TPageIndex::Plate; page <= TPageIndex::HiddenParameters; ++page)
+    // A hidden active tab hands the page on to the next one shown: from the plate, hidden last, to none, so no
+    // chart page is switched to (and its check rule given to the tree) on the way.
+    if (m_pages.currentIndex() != TPageIndex::Plate && m_pages.isTabVisible(TPageIndex::Plate))
+        m_pages.setCurrentIndex(TPageIndex::Plate);
+    for (int32_t page = TPageIndex::HiddenParameters; page >= TPageIndex::Plate; --page)
         m_pages.setTabVisible(page, false);
     m_pages.hide();
     fillCycleBox(*m_plate.CycleBox(), {}, -1);

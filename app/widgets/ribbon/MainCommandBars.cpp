@@ -6,6 +6,7 @@
 #include "app/widgets/ribbon/CommandRegistry.h"
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "core/settings/ProgramOptions.h"
+#include "core/widgets/GuiHelpers.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -148,6 +149,7 @@ void TMainCommandBars::BuildToolBars()
             m_window.addToolBarBreak(Qt::TopToolBarArea);
         auto* bar = new QToolBar(def.Caption, &m_window);
         bar->setObjectName(def.Name);
+        MoveWithoutAnimation(bar);
         bar->setIconSize(QSize(kToolBarIcon, kToolBarIcon));
         for (const QString& id : def.Ids) {
             if (IsSeparator(id)) {

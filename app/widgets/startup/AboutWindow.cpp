@@ -88,6 +88,8 @@ QLabel* TAboutWindow::Label(const char* name) const
 void TAboutWindow::ShowAbout(bool fadeIn)
 {
     m_fadeTimer.stop();
+    // Shown again while it fades out: it stays.
+    m_closing = false;
     m_fadedIn = fadeIn;
     QPixmap picture = RenderStartPicture(kAboutPicture, this);
     DrawLabelTexts(picture, std::vector<const QLabel*>(m_drawn.begin(), m_drawn.end()));

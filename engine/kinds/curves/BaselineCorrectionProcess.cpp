@@ -174,4 +174,50 @@ bool TBaselineCorrectionProcess::SaveToXML(pugi::xml_node node) const
     return TCorrectionProcess::SaveToXML(node);
 }
 
+bool ShrinkRangeBesideBaseline(
+    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop)
+{
+    if (baselineStop < rangeStart || baselineStart > rangeStop)
+        return false;
+    int32_t start = rangeStart;
+    int32_t stop = rangeStop;
+    if (baselineStop < cycles - 1)
+        start = baselineStop + 1;
+    else
+        stop = baselineStart - 1;
+    // A range with no cycle left on the kept side stays as it is.
+    if (stop < start || start < 0)
+        return false;
+    rangeStart = start;
+    rangeStop = stop;
+    return true;
+}
+
+TRange* AddBaselineRangeFor(TProcessChain& chain, int32_t first, int32_t last)
+{
+    TRangeList& ranges = chain.Ranges();
+    if (ranges.GetRangeCount(false) == 1) {
+        int32_t cycles = 0;
+        if (!chain.GetParameters() || !chain.GetParameters()->GetIntValue(SP_NoOfCycles, 0, cycles))
+            cycles = 0;
+        for (int i = 0; i < ranges.Count(); ++i) {
+            TRange* range = ranges.GetItem(i);
+            if (!range || range->IsBaseline())
+                continue;
+            int32_t start = range->GetStartIndex();
+            int32_t stop = range->GetStopIndex();
+            if (!range->IsUsedByProcess() && !RangesAreDisjoint(first, last, *range)
+                && ShrinkRangeBesideBaseline(first, last, cycles, start, stop))
+                range->SetBounds(start, stop);
+        }
+    }
+    return ranges.FindByID(chain.AddBaselineRange(first, last));
+}
+
+void DropBaselineRange(TProcessChain& chain, TRange* baseline)
+{
+    if (baseline)
+        chain.Ranges().DeleteRange(baseline);
+}
+
 } // namespace kivo

@@ -54,4 +54,15 @@ private:
     bool m_notifyOnce = false;
 };
 
+// The range bookkeeping of a new baseline correction. The range that stays of a range (start, stop, counted from 0)
+// beside a baseline in a run of that many cycles: the cycles after it, or before it when it reaches the last cycle;
+// false when they do not overlap or when no cycle would stay.
+bool ShrinkRangeBesideBaseline(
+    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop);
+// The baseline range over first..last (counted from 0) added to the chain, after a lone range that no process uses
+// made room for it; nil when the chain refused it.
+TRange* AddBaselineRangeFor(TProcessChain& chain, int32_t first, int32_t last);
+// A correction that was not made leaves no baseline range behind (nil: nothing to drop).
+void DropBaselineRange(TProcessChain& chain, TRange* baseline);
+
 } // namespace kivo

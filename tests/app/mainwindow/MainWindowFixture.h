@@ -34,6 +34,9 @@ public:
     { }
     QStringList& Calls;
     std::deque<bool> AskAnswers;
+    // Whether each open run has something to save.
+    bool RunsChanged = true;
+    bool RunHasUnsavedChanges(const QString&, bool) override { return RunsChanged; }
     void SetTestRunScope(const QString& testRunNo) override { Calls << "scope " + testRunNo; }
     bool CloseTestRunScope(uint8_t mode, const QString& text) override
     {

@@ -97,6 +97,42 @@ TEST_F(WorkflowStore, DataRowsBelongToOneRun)
     EXPECT_EQ(rows.VisibleCount(), 0);
 }
 
+// The "Row" column numbers a row where legend and plate show it, also after a move; a number chosen there takes the
+// row shown under it, and past the rows shown one that shows last.
+TEST_F(WorkflowStore, TheRowColumnNumbersRowsAsTheyShow)
+{
+    TWorkflowNode* a = run(chainA.get(), 1);
+    TWorkflowNode* b = run(chainB.get(), 2);
+    TWorkflowNode* a0 = node("a0", a, 0);
+    TWorkflowNode* a1 = node("a1", a, 1);
+    TWorkflowNode* a2 = node("a2", a, 2);
+    TWorkflowNode* b3 = node("b3", b);
+    b3->RowIndex = 3; // run B's row, not shown while run A is
+    rows.MoveRow(0, 2);
+    const auto number = [&](const TWorkflowNode* n) { return source.GetCellValue(record(n), 1).toInt(); };
+    EXPECT_EQ(number(a0), 2);
+    EXPECT_EQ(number(a1), 0);
+    EXPECT_EQ(number(a2), 1);
+    EXPECT_EQ(number(b3), 3) << "a row not shown: the row held";
+
+    // A number chosen: the node shows there in the row shown there before; past the rows shown, last.
+    TWorkflowNode* a3 = node("a3", a);
+    source.SetCellValue(record(a3), 1, 0);
+    EXPECT_EQ(a3->RowIndex, 1) << "the row shown first";
+    EXPECT_EQ(a1->RowIndex, -1);
+    EXPECT_EQ(number(a3), 0);
+    EXPECT_EQ(number(a2), 1);
+    EXPECT_EQ(number(a0), 2);
+    source.SetCellValue(record(a1), 1, 4);
+    EXPECT_EQ(a1->RowIndex, 4) << "a free row";
+    EXPECT_EQ(number(a1), 3);
+    source.SetCellValue(record(a1), 1, 1);
+    EXPECT_EQ(a1->RowIndex, 2) << "a2's row";
+    EXPECT_EQ(number(a1), 1);
+    EXPECT_EQ(number(a0), 2);
+    EXPECT_EQ(number(a2), -1);
+}
+
 TEST_F(WorkflowStore, RowCellAndCheckState)
 {
     TWorkflowNode* a = run(chainA.get(), 1);

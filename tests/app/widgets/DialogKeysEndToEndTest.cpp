@@ -7,7 +7,9 @@
 #include "app/mainwindow/pages/ViewRefresh.h"
 #include "app/widgets/OpenTestWindow.h"
 #include "settings/KivoFormHost.h"
+#include "tests/app/widgets/WindowFit.h"
 #include "tests/app/widgets/WindowKeys.h"
+#include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/MainWindowOnRun.h"
 
 #include <QDialog>
@@ -54,6 +56,7 @@ struct TDialogKeysSeen {
     QString Title;
     std::string Clashes;
     std::string DefaultButton;
+    std::string Fit; // WindowFitProblem
     bool ClosedByEscape = false;
     bool Seen = false;
     bool Done = false;
@@ -149,6 +152,8 @@ private:
             m_seen.Title = window->windowTitle();
             m_seen.Clashes = MnemonicClashes(window);
             m_seen.DefaultButton = DialogKeysDefaultProblem(window);
+            m_seen.Fit = WindowFitProblem(window);
+            SaveWidgetShot(*window, QStringLiteral("Dialog %1").arg(window->windowTitle()));
             QWidget* target = window->focusWidget() ? window->focusWidget() : window.data();
             QTest::keyClick(target, Qt::Key_Escape);
         }
@@ -187,6 +192,7 @@ void DialogKeysCheckCommand(MainWindowOnRun& w, const char* id, int page)
     SCOPED_TRACE(seen.Title.toStdString());
     EXPECT_EQ(seen.Clashes, "");
     EXPECT_EQ(seen.DefaultButton, "");
+    EXPECT_EQ(seen.Fit, "") << "it does not fit the screen";
     EXPECT_TRUE(!seen.Seen || seen.ClosedByEscape) << "Escape leaves it open";
     EXPECT_EQ(seen.Strays.join(QStringLiteral(", ")).toStdString(), "") << "a further modal window came up";
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000))

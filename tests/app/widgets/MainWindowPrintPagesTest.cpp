@@ -197,8 +197,9 @@ TEST(MainWindowPrintPages, GeneratedRunsPrintEveryOfferedKindWithoutOverlaps)
             f.ChooseSignalCurves();
         f.form->Controller().ContentFilter().CheckWell(1, 1);
         f.form->Controller().ContentFilter().CheckWell(1, 2);
-        if (TWorkflowNode* node = f.NodeOf(made); node && !node->Checked)
-            f.Workflow().GetDataSource()->ToggleCheck(node);
+        // Ticked as on the standard curve page, whose check boxes the tree does not offer on the plate page.
+        if (TWorkflowNode* node = f.NodeOf(made))
+            node->Checked = true;
         const QString file
             = p.dir.FilePath(QStringLiteral("run%1%2.pdf").arg(c.Run).arg(c.Landscape ? "_landscape" : ""));
         const QStringList texts = p.PrintAll(f, file, c.Landscape);

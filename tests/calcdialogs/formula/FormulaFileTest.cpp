@@ -173,24 +173,61 @@ TEST_F(FormulaFileTest, ForeignMissingAndHostileArchivesChangeNothing)
     EXPECT_EQ(contents.Name, QStringLiteral("Only the name"));
     EXPECT_FALSE(contents.Formula);
 
-    // Another program's archive: a document of that root, but no formula tree in it.
+    // Another program's archive: a document of that root, but no formula tree in it; the user learns so.
     const QByteArray foreign = readAll(QStringLiteral(KIVO_SOURCE_DIR "/tests/fixtures/exchange/KivoFormula.KWF"));
     ASSERT_FALSE(foreign.isEmpty());
     EXPECT_TRUE(importBytes(foreign, contents));
     EXPECT_FALSE(contents.Name);
     EXPECT_FALSE(contents.Formula);
-    EXPECT_EQ(boxes.Count(), 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Last().Text.endsWith(QStringLiteral("Its formula can not be read (error 4).")))
+        << boxes.Last().Text.toStdString();
 
-    // No such entry: one log line naming the archive and no box.
+    // No such entry: one log line naming the archive, and the warning says what the file lacks.
     EXPECT_FALSE(importBytes(ZipOneEntry(QStringLiteral("sub/KivoFormula.XML"), nameOnly, QDateTime()), contents));
     ASSERT_EQ(log.errors.size(), 1);
     EXPECT_TRUE(log.errors.front().contains(QStringLiteral("In.KWF"))) << log.errors.front().toStdString();
-    EXPECT_EQ(boxes.Count(), 0);
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("holds no entry KivoFormula.XML")))
+        << boxes.Last().Text.toStdString();
 
     // A damaged archive: the reader's warning.
     EXPECT_FALSE(importBytes("not an archive at all", contents));
-    ASSERT_EQ(boxes.Count(), 1);
+    ASSERT_EQ(boxes.Count(), 3);
     EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Warning"));
     EXPECT_FALSE(contents.Name);
     EXPECT_EQ(readAll(native(QStringLiteral("Documents/KivoFormula.XML"))), "mine");
+}
+
+// A document the page cannot take, or a formula in it that does not read, is refused with the reason; the name of
+// a document whose formula does not read is still taken.
+TEST_F(FormulaFileTest, ARefusedDocumentSaysWhy)
+{
+    const QByteArray abs = "<Formula Operator=\"toAbs\" NumParams=\"1\" FormulaType=\"Float\">";
+    const QByteArray deep = "<KivoFormula><FormulaName>Deep</FormulaName>"
+        + (abs + "<Parameter ParamType=\"tParamFormula\">").repeated(1000) + abs
+        + "<Parameter ParamType=\"tParamWell\"><Well>x</Well></Parameter></Formula>"
+        + QByteArray("</Parameter></Formula>").repeated(1000) + "</KivoFormula>";
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool read;
+        const char* says;
+    } cases[] = {
+        {"another root", "<Other><FormulaName>N</FormulaName></Other>", false, "root element"},
+        {"not XML", "<KivoFormula><FormulaName>", false, "no well-formed XML"},
+        {"a formula nested too deep", deep, true, "only its name was taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFormulaFileContents contents;
+        const int shown = boxes.Count();
+        EXPECT_EQ(
+            importBytes(ZipOneEntry(QString::fromLatin1(FormulaFileEntryName), c.document, QDateTime()), contents),
+            c.read);
+        EXPECT_FALSE(contents.Formula);
+        ASSERT_EQ(boxes.Count(), shown + 1);
+        EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Import Formula"));
+        EXPECT_TRUE(boxes.Last().Text.contains(QLatin1String(c.says))) << boxes.Last().Text.toStdString();
+    }
 }

@@ -2,9 +2,9 @@
 // calculations. Round trips go through the controller's change order (the edited process, the input, the change
 // page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/pages/DataCalcPage.h"
 #include "calcdialogs/pages/GoodBadCalcPage.h"
 #include "calcdialogs/pages/QualityPage.h"
+#include "calcdialogs/pages/TableCalcPage.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
@@ -57,7 +57,7 @@ protected:
             goodBad = s;
             input1 = page->InputProcess(1);
         };
-        events.ProcessCalcConfirmed = [this](const TTableCalcObj& s) {
+        events.TableCalcConfirmed = [this](const TTableCalcObj& s) {
             TProcessPageController* page = controller->CurrentPage();
             table = s;
             input1 = page->InputProcess(1);
@@ -538,7 +538,7 @@ TestRunBuilder FourWavelengths()
 
 } // namespace
 
-TEST_F(ReferencePagesTest, DataCalcRoundTrips)
+TEST_F(ReferencePagesTest, TableCalcRoundTrips)
 {
     struct Case {
         TRangeCalc Operation;
@@ -567,9 +567,9 @@ TEST_F(ReferencePagesTest, DataCalcRoundTrips)
         int32_t id = -1;
         ASSERT_EQ(manager.CreateTableCalcProcess(raw->GetID(), raw->GetID(), in, id), CreateOK);
         OpenChange(tpTableCalculation, manager.GetProcess(id), raw);
-        auto* page = PageOf<TDataCalcPageController>(tpTableCalculation);
+        auto* page = PageOf<TTableCalcPageController>(tpTableCalculation);
         EXPECT_FALSE(page->InputBox().Enabled);
-        controller->EditDataCalc(raw->GetID(), raw->GetID(), c.Operation, c.Factor, in.Channel1Filter,
+        controller->EditTableCalc(raw->GetID(), raw->GetID(), c.Operation, c.Factor, in.Channel1Filter,
             in.Channel2Filter, c.Chrom1, c.Chrom2);
         EXPECT_EQ(page->FactorVisible(), c.Operation == RGCALCID_DIV);
         ApplyChange();
@@ -585,7 +585,7 @@ TEST_F(ReferencePagesTest, DataCalcRoundTrips)
     }
 }
 
-TEST_F(ReferencePagesTest, DataCalcInputsAndWavelengths)
+TEST_F(ReferencePagesTest, TableCalcInputsAndWavelengths)
 {
     Open(FourWavelengths());
     TKinCalcObj slope;
@@ -593,7 +593,7 @@ TEST_F(ReferencePagesTest, DataCalcInputsAndWavelengths)
     slope.Range = chain->Ranges().FindByID(chain->AddRange(0, 2));
     int32_t kineticId = -1;
     ASSERT_EQ(manager.CreateKineticProcess(raw->GetID(), slope, kineticId), CreateOK);
-    auto* page = PageOf<TDataCalcPageController>(tpTableCalculation);
+    auto* page = PageOf<TTableCalcPageController>(tpTableCalculation);
     controller->ShowDefineCalculations(tpTableCalculation, {});
     EXPECT_EQ(page->OperationBox().Text(), "divided by");
     EXPECT_TRUE(page->FactorVisible());
@@ -646,10 +646,10 @@ TEST_F(ReferencePagesTest, DataCalcInputsAndWavelengths)
     EXPECT_EQ(page->FactorText(), "3");
 }
 
-TEST_F(ReferencePagesTest, DataCalcSingleWavelengthShowsALabel)
+TEST_F(ReferencePagesTest, TableCalcSingleWavelengthShowsALabel)
 {
     Open(TestRunBuilder(96).Content("A", "X1", {"A01", "A02"}));
-    auto* page = PageOf<TDataCalcPageController>(tpTableCalculation);
+    auto* page = PageOf<TTableCalcPageController>(tpTableCalculation);
     controller->ShowDefineCalculations(tpTableCalculation, {});
     page->InputSelected(1);
     page->SecondInputSelected(1);
@@ -663,12 +663,16 @@ TEST_F(ReferencePagesTest, DataCalcSingleWavelengthShowsALabel)
     EXPECT_EQ(table->Chrom1Filter, -1);
     EXPECT_EQ(table->Channel2Filter, "");
     EXPECT_EQ(table->Chrom2Filter, -1);
+    // The request names both chosen sources itself.
+    EXPECT_FALSE(requests.LastTarget.Change);
+    EXPECT_EQ(requests.LastTarget.Input, raw);
+    EXPECT_EQ(requests.LastTarget.SecondInput, raw);
 }
 
-TEST_F(ReferencePagesTest, DataCalcRefusals)
+TEST_F(ReferencePagesTest, TableCalcRefusals)
 {
     Open(FourWavelengths());
-    auto* page = PageOf<TDataCalcPageController>(tpTableCalculation);
+    auto* page = PageOf<TTableCalcPageController>(tpTableCalculation);
     controller->ShowDefineCalculations(tpTableCalculation, {});
     struct Case {
         int First, Second;
@@ -700,7 +704,7 @@ TEST_F(ReferencePagesTest, DataCalcRefusals)
     controller->SelectPageInput(tpTableCalculation, raw->GetID(), 1);
     controller->ShowChangeCalculation(tpTableCalculation, {});
     const int wavelengthIndex = page->WavelengthBox(1).Index;
-    controller->EditDataCalc(raw->GetID(), 99, RGCALCID_MULT, 2, "A", "B", 0, 1);
+    controller->EditTableCalc(raw->GetID(), 99, RGCALCID_MULT, 2, "A", "B", 0, 1);
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Last().Caption, "Change Calculation Settings Error");
     EXPECT_EQ(boxes.Last().Text, "Unable to change calculation settings!\rBase process not found!");
@@ -711,11 +715,11 @@ TEST_F(ReferencePagesTest, DataCalcRefusals)
 
 // The factor is typed with the program's display separator, and a change of it while the dialog shows moves the
 // field's text over.
-TEST_F(ReferencePagesTest, DataCalcFactorInTheDisplaySeparator)
+TEST_F(ReferencePagesTest, TableCalcFactorInTheDisplaySeparator)
 {
     const ScopedFormatSettings comma(WithDecimalSeparator(QLatin1Char(',')));
     Open(FourWavelengths());
-    auto* page = PageOf<TDataCalcPageController>(tpTableCalculation);
+    auto* page = PageOf<TTableCalcPageController>(tpTableCalculation);
     controller->ShowDefineCalculations(tpTableCalculation, {});
     page->InputSelected(1);
     page->SecondInputSelected(1);

@@ -38,7 +38,7 @@ protected:
         RecordingRequests events;
         events.QualityCalcConfirmed = [this](const TQualityCalcObj& s) { quality = s; };
         events.GoodBadConfirmed = [this](const TGoodBadCalcObj& s) { goodBad = s; };
-        events.ProcessCalcConfirmed = [this](const TTableCalcObj& s) {
+        events.TableCalcConfirmed = [this](const TTableCalcObj& s) {
             TProcessPageController* page = controller->CurrentPage();
             table = s;
             inputs = {page->InputProcess(1), page->InputProcess(2)};
@@ -190,7 +190,7 @@ TEST_F(ReferencePageWidgetsTest, ValidationRowsInTheScrollArea)
     EXPECT_EQ(goodBad->LowerColor, 0x0000FFu);
 }
 
-TEST_F(ReferencePageWidgetsTest, DataCalcPageTwoSlots)
+TEST_F(ReferencePageWidgetsTest, TableCalcPageTwoSlots)
 {
     Open(ControlsInTwoGroups());
     controller->ShowDefineCalculations(tpTableCalculation, {});

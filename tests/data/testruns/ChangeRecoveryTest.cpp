@@ -140,6 +140,16 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     }
     if (name == QLatin1String("comment"))
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
+    if (name == QLatin1String("refused signature")) {
+        // Run 3's settings are written before the library refuses the signer: the change is taken back whole, and
+        // nothing is left for the next start unless the program said so (true then).
+        inst.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
+        const bool signedRun = inst.Manager->CreateSignature(3);
+        QStringList said = inst.BoxTexts();
+        for (const RecordingErrorManager::Entry& report : inst.Errors().Entries())
+            said << report.UserText;
+        return !signedRun && !said.join(QLatin1Char('|')).contains(QLatin1String("when the program starts again"));
+    }
     if (name == QLatin1String("start")) {
         // A second program instance starting: the business layer's reset recovers what it finds cut short.
         inst.RealBusiness.Reset();
@@ -485,7 +495,8 @@ protected:
         EXPECT_GT(whole.Calls, 0);
         e.Calls = whole.Calls;
         e.After = folderState(pristine);
-        EXPECT_NE(e.Before, e.After);
+        // A refused change leaves the runs as they were.
+        EXPECT_EQ(e.Before == e.After, operation == QLatin1String("refused signature"));
         return e;
     }
 
@@ -554,8 +565,8 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
 }
 
 // Every operation, for the loops over each of its file calls; a test's name has no blank.
-const auto kEveryOperation
-    = ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair");
+const auto kEveryOperation = ::testing::Values(
+    "comment", "settings", "refused signature", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair");
 
 std::string operationName(const ::testing::TestParamInfo<const char*>& info)
 {
@@ -688,7 +699,7 @@ TEST_P(ChangeFailure, AtEveryFileCall)
             const bool recovered = recoveredWell(root, e, file, &undone);
             if (toUndo) {
                 EXPECT_TRUE(undone) << texts.toStdString();
-            } else if (toFinish || whole) {
+            } else if ((toFinish || whole) && e.Before != e.After) {
                 EXPECT_FALSE(undone) << texts.toStdString();
             }
             good += recovered ? 1 : 0;

@@ -296,7 +296,8 @@ TEST(DatabaseRepair, FailuresBeforeClearingChangeNothing)
         EXPECT_TRUE(test::ReadAll(dbf) == dbfBefore);
         EXPECT_TRUE(test::ReadAll(dbt) == dbtBefore);
     }
-    // A failing replacement while the memo fields are cleared: "Cancel" leaves the table as it was.
+    // A failing replacement while the memo fields are cleared: the question names the failing disk after the
+    // usual text; "Cancel" leaves the table as it was.
     {
         ScopedFileFailure failure(FileCall::Rename, 1, EIO, dbf);
         r.boxes.EnqueueButton(2);
@@ -304,7 +305,8 @@ TEST(DatabaseRepair, FailuresBeforeClearingChangeNothing)
         EXPECT_TRUE(failure.fired());
         ASSERT_GE(r.boxes.Count(), 1);
         EXPECT_TRUE(r.boxes.Last().Text.startsWith("Error clearing memo fields! ErrorCode: "));
-        EXPECT_TRUE(r.boxes.Last().Text.endsWith("\rCheck if an other process is using the database!"));
+        EXPECT_TRUE(r.boxes.Last().Text.contains("\rCheck if an other process is using the database!\r"));
+        EXPECT_TRUE(r.boxes.Last().Text.contains("Input/output error")) << r.boxes.Last().Text.toStdString();
         EXPECT_EQ(r.boxes.Last().Buttons, QStringList({"Retry", "Cancel"}));
         EXPECT_TRUE(test::ReadAll(dbf) == dbfBefore);
         EXPECT_TRUE(test::ReadAll(dbt) == dbtBefore);

@@ -11,6 +11,7 @@
 #include "data/testruns/DatabaseBusySection.h"
 #include "model/Parameter.h"
 #include "tests/data/testruns/ReaderOpening.h"
+#include "tests/support/ReaderRuns.h"
 
 #include <QFile>
 
@@ -226,7 +227,8 @@ TEST(TestRunSignatures, ReviewerSignsAndTheSettingsAreStoredWithTheFirstSignatur
     EXPECT_EQ(opening.Store.Documents.value(QStringLiteral("1")), QStringLiteral("<settings><a/></settings>"));
 }
 
-// A signing that fails leaves the run as it was: its settings text and a valid hash.
+// A signing that fails leaves the run as it was, byte for byte: the settings written for it and their memo texts
+// are taken back, the hash with them; a refusal names its reason.
 TEST(TestRunSignatures, FailedSigningPutsTheRunBack)
 {
     struct Case {
@@ -234,27 +236,30 @@ TEST(TestRunSignatures, FailedSigningPutsTheRunBack)
         const char* password;
         const char* loginLibrary;
         QString box; // empty: no box
-        QString reason; // the box holds this
     };
     const Case cases[] = {
-        {"Reviewer1", "wrong", nullptr, {}, {}},
-        {"Reviewer1", "Reviewer-1", "libfake_reader_no_sign.so", QStringLiteral("Signing not available"), {}},
-        {"Guest1", "Guest-1", nullptr, QStringLiteral("Error creating Signature!\rInternal error ("),
-            QStringLiteral("may not sign")},
+        {"Reviewer1", "wrong", nullptr, {}},
+        {"Reviewer1", "Reviewer-1", "libfake_reader_no_sign.so", QStringLiteral("Signing not available")},
+        {"Guest1", "Guest-1", nullptr,
+            QStringLiteral("Error creating Signature!\rUser Guest1 may not sign (no role sign).")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         ReaderOpening opening(QStringLiteral("base"), nullptr, c.loginLibrary);
-        const QString before = opening.Settings(1);
-        opening.Store.Documents[QStringLiteral("1")] = QStringLiteral("<settings/>");
+        const QString table = opening.DataTable(QStringLiteral("TESTRUN"));
+        const QString memo = table.chopped(3) + QStringLiteral("DBT");
+        const QByteArray dbf = FileBytes(table);
+        const QByteArray dbt = FileBytes(memo);
+        ASSERT_FALSE(dbt.isEmpty());
+        // Settings long enough for memo blocks of their own.
+        opening.Store.Documents[QStringLiteral("1")]
+            = QStringLiteral("<settings>%1</settings>").arg(QString(4000, 'x'));
         opening.Credentials.EnqueueCredentials(QLatin1String(c.user), QLatin1String(c.password));
 
         EXPECT_FALSE(opening.Manager->CreateSignature(1));
-        opening.ExpectBox(c.box, QStringLiteral("Creating Signature Error"));
-        if (!c.box.isEmpty()) {
-            EXPECT_TRUE(opening.Boxes.Last().Text.contains(c.reason));
-        }
-        EXPECT_EQ(opening.Settings(1), before);
+        EXPECT_EQ(opening.BoxTexts(), c.box.isEmpty() ? QStringList() : QStringList {c.box});
+        EXPECT_TRUE(FileBytes(table) == dbf) << "TESTRUN.DBF changed";
+        EXPECT_TRUE(FileBytes(memo) == dbt) << "TESTRUN.DBT changed: " << FileBytes(memo).size() << " bytes";
         EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 1), hcUnchanged);
         if (!c.loginLibrary) {
             EXPECT_EQ(opening.Verification(1), QStringLiteral("0:"));

@@ -652,6 +652,11 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
             EXPECT_EQ(failure.fired(), c.file != QLatin1String("nothing"));
         }
         EXPECT_EQ(state, c.state);
+        // A merge that stopped while it joined the data names the system's reason for the window's message.
+        if (c.state == msCopy) {
+            EXPECT_TRUE(m.Manager->LastMergeFailure().contains(QStringLiteral("Input/output error")))
+                << m.Manager->LastMergeFailure().toStdString();
+        }
         EXPECT_TRUE(m.Leftovers().isEmpty()) << m.Leftovers().join(' ').toStdString();
         // Only a merge that its recovery could not finish leaves its journal, and says so.
         EXPECT_EQ(QFile::exists(m.Data(QStringLiteral("TESTRUN.JNL"))), c.outcome == MergedUnhashed);

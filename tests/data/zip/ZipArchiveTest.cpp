@@ -373,9 +373,10 @@ TEST_F(ZipArchiveTest, ReadsNamesMarkedUtf8AsUtf8AndRefusesNamesWithANul)
     EXPECT_TRUE(ZipOneEntry(QString::fromUtf8("a\0b.xml", 7), "x", QDateTime::currentDateTime()).isEmpty());
 }
 
-// A name with a C1 control, a text direction control or a byte order mark shows as another name (an override
-// turns "a\u202Elmx.exe" into what looks like "aexe.xml"): the entry is refused, its name reported with the
-// character written out, and a read of a root entry passes over it. Other characters beyond ASCII stay.
+// A name with a C1 control, a text direction control, a byte order mark or a character that shows as nothing shows
+// as another name (an override turns "a\u202Elmx.exe" into what looks like "aexe.xml", a zero width space makes
+// two names look alike): the entry is refused, its name reported with the character written out, and a read of a
+// root entry passes over it. Other characters beyond ASCII stay.
 TEST_F(ZipArchiveTest, RefusesNamesThatHideWhatTheyAre)
 {
     const QString shown = ZipUpperCase(path("H.ZIP"));
@@ -392,6 +393,14 @@ TEST_F(ZipArchiveTest, RefusesNamesThatHideWhatTheyAre)
         {"a first strong isolate", "a\xE2\x81\xA8.xml", 0x0800, "a<U+2068>.xml"},
         {"a left-to-right mark", "a\xE2\x80\x8E.xml", 0x0800, "a<U+200E>.xml"},
         {"an Arabic letter mark", "a\xD8\x9C.xml", 0x0800, "a<U+061C>.xml"},
+        {"a zero width space",
+            "a\xE2\x80\x8B"
+            "b.xml",
+            0x0800, "a<U+200B>b.xml"},
+        {"a zero width joiner", "a\xE2\x80\x8D.xml", 0x0800, "a<U+200D>.xml"},
+        {"a word joiner", "a\xE2\x81\xA0.xml", 0x0800, "a<U+2060>.xml"},
+        {"a soft hyphen", "a\xC2\xAD.xml", 0x0800, "a<U+00AD>.xml"},
+        {"a tag letter", "a\xF3\xA0\x81\x81.xml", 0x0800, "a<U+E0041>.xml"},
         {"a line separator", "a\xE2\x80\xA8.xml", 0x0800, "a<U+2028>.xml"},
         {"a byte order mark",
             "\xEF\xBB\xBF"
@@ -407,15 +416,15 @@ TEST_F(ZipArchiveTest, RefusesNamesThatHideWhatTheyAre)
         EXPECT_FALSE(extract(path("H.ZIP"), path("hidden")));
         EXPECT_EQ(unzipEvents.Errors,
             QStringList {"unzip of [" + shown + "]: " + QString::fromUtf8(r.reported)
-                + " refused: its name holds a control or text direction character!"});
+                + " refused: its name holds a control, text direction or invisible character!"});
         EXPECT_EQ(FolderEntries(path("hidden")), QStringList());
         QByteArray data;
         const QString name = r.flags ? QString::fromUtf8(r.stored) : ZipNameFromBytes(r.stored);
         EXPECT_EQ(ReadZipRootEntryFromBytes(archiveBytes("H.ZIP"), name, 10, data), TZipEntryRead::Missing);
     }
-    // Zero-width and other format characters that turn nothing around, and the code page's own letters, stay.
+    // Visible characters beyond ASCII, and the code page's own letters, stay.
     const QString kept[]
-        = {QStringLiteral("a\u200Bb.xml"), QStringLiteral("\u00A0\u20AC.xml"), QStringLiteral("\u0160.xml")};
+        = {QStringLiteral("a\u2027b.xml"), QStringLiteral("\u00A0\u20AC.xml"), QStringLiteral("\u0160.xml")};
     unzipEvents.Errors.clear();
     write("K.ZIP",
         BuildArchive({MakeEntry(kept[0].toUtf8(), 0, "1", "1", 0x0800),

@@ -68,9 +68,10 @@ TEST(UserStore, RefusesEverythingButTheStoreFormat)
         {head + "[User Op\xC2\x85]\r\n" + user, "valid user name"},
         {head + "[User M\xFCller]\r\n" + user, "valid user name"},
         {head + "[User Op]\r\n" + std::string(user).replace(user.find("C:\\U"), 4, "C:\\\xE2\x81\xA7U"),
-            "UserPath holds a control character, a text direction control or bytes that are no UTF-8"},
+            "UserPath holds a control character, a text direction control, an invisible character or bytes"},
         {head + "[User Op]\r\n" + std::string(user).replace(user.find("C:\\U"), 4, "C:\\\xC0\xAFU"),
-            "UserPath holds a control character, a text direction control or bytes that are no UTF-8"},
+            "UserPath holds a control character, a text direction control, an invisible character or bytes"},
+        {head + "[User ..]\r\n" + user, "valid user name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -124,15 +125,18 @@ TEST(UserStore, TheWriterRefusesControlCharactersInEveryValue)
 }
 
 // Well-formed UTF-8 is a value like any, the characters beside the refused ones among it; controls, separators,
-// direction controls, the byte order mark and every byte sequence that is no UTF-8 are refused, in names as in
-// values.
+// direction controls, characters that show as nothing and every byte sequence that is no UTF-8 are refused, in
+// names as in values. A name is also a part of a path: "." and ".." and separators are refused in names only.
 TEST(UserStore, OnlyUtf8WithoutHiddenCharactersIsKept)
 {
     for (const char* kept : {"C:\\Users\\M\xC3\xBCller", "\xC2\xB5l", "\xC2\xA0", "\xE2\x82\xAC", "\xE2\x80\xA7",
-             "\xE2\x80\xAF", "\xE2\x81\xA5", "\xE2\x81\xAA", "\xD8\x9B", "\xEF\xBB\xBE", "\xEF\xBF\xBD",
-             "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "~"}) {
+             "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE2\x81\xB0", "\xD8\x9B", "\xEF\xBB\xBE", "\xEF\xBF\xBD", "\xEF\xB8\x90",
+             "\xF0\x9F\x98\x80", "\xF3\xA1\x80\x80", "\xF4\x8F\xBF\xBF", "~", ".a", "a..b", "..."}) {
         EXPECT_FALSE(isUnsafeStoreText(kept)) << kept;
-        EXPECT_TRUE(isValidUserName(std::string("a") + kept + "b")) << kept;
+        // A path is a value, never a name.
+        EXPECT_EQ(
+            isValidUserName(std::string("a") + kept + "b"), std::string_view(kept).find('\\') == std::string::npos)
+            << kept;
     }
     const struct {
         const char* what;
@@ -155,6 +159,20 @@ TEST(UserStore, OnlyUtf8WithoutHiddenCharactersIsKept)
         {"a left-to-right isolate (U+2066)", "\xE2\x81\xA6"},
         {"a pop directional isolate (U+2069)", "\xE2\x81\xA9"},
         {"a byte order mark (U+FEFF)", "\xEF\xBB\xBF"},
+        {"a soft hyphen (U+00AD)", "\xC2\xAD"},
+        {"a combining grapheme joiner (U+034F)", "\xCD\x8F"},
+        {"a Hangul filler (U+3164)", "\xE3\x85\xA4"},
+        {"a Mongolian vowel separator (U+180E)", "\xE1\xA0\x8E"},
+        {"a zero width space (U+200B)", "\xE2\x80\x8B"},
+        {"a zero width joiner (U+200D)", "\xE2\x80\x8D"},
+        {"a word joiner (U+2060)", "\xE2\x81\xA0"},
+        {"an unassigned invisible (U+2065)", "\xE2\x81\xA5"},
+        {"an inhibit symmetric swapping (U+206A)", "\xE2\x81\xAA"},
+        {"a variation selector (U+FE0F)", "\xEF\xB8\x8F"},
+        {"an interlinear annotation anchor (U+FFF9)", "\xEF\xBF\xB9"},
+        {"a tag letter (U+E0041)", "\xF3\xA0\x81\x81"},
+        {"a cancel tag (U+E007F)", "\xF3\xA0\x81\xBF"},
+        {"a variation selector supplement (U+E0100)", "\xF3\xA0\x84\x80"},
         {"a Latin-1 byte", "\xFC"},
         {"a lone continuation byte", "\x80"},
         {"a cut sequence", "\xE2\x82"},
@@ -172,6 +190,10 @@ TEST(UserStore, OnlyUtf8WithoutHiddenCharactersIsKept)
         EXPECT_TRUE(isUnsafeStoreText(std::string("a") + std::string(r.text) + "b"));
         EXPECT_TRUE(isUnsafeStoreText(r.text));
         EXPECT_FALSE(isValidUserName(std::string("Op") + std::string(r.text)));
+    }
+    for (const char* path : {".", "..", "a/b", "a\\b", "/", "../Admin1"}) {
+        EXPECT_FALSE(isUnsafeStoreText(path)) << path;
+        EXPECT_FALSE(isValidUserName(path)) << path;
     }
 }
 

@@ -250,7 +250,8 @@ TEST_F(LayoutManagerTest, LoadingASavedLayoutKeepsThePlateAndReportsACorruptOne)
     current->FindWell(7, 0)->ContentID = CONTID_BLANK;
     current->WellWidth = 6.9;
     EXPECT_FALSE(manager.LoadSavedLayout(QStringLiteral("Corrupt")));
-    EXPECT_EQ(texts(boxes), QStringList {QStringLiteral("Layout File Error | Selected layout file corrupt!")});
+    EXPECT_EQ(texts(boxes),
+        QStringList {QStringLiteral("Layout File Error | Selected layout file corrupt!\rIt holds no layout.")});
     EXPECT_EQ(manager.CurrentLayout(), current) << "the current layout stays";
 
     ASSERT_TRUE(manager.LoadSavedLayout(QStringLiteral("Two wells")));
@@ -308,6 +309,10 @@ TEST_F(LayoutManagerTest, HostileArchivesMoveNothingIn)
     QDir().mkpath(zips);
     const QString layout
         = QStringLiteral("<LayoutTemplate><LayoutContent PlateSize=\"96\"/><Layout/></LayoutTemplate>");
+    // A content name that a character reference turns around where it is shown.
+    const QString hiddenLayout = QStringLiteral(
+        "<LayoutTemplate><LayoutContent PlateSize=\"96\"/><Layout><Wells><Well ContentName=\"S&#x202E;1\">"
+        "<Row>0</Row><Column>0</Column><Group>A</Group></Well></Wells></Layout></LayoutTemplate>");
     const QString script
         = QStringLiteral("import zipfile\n"
                          "d='%1'\n"
@@ -318,18 +323,39 @@ TEST_F(LayoutManagerTest, HostileArchivesMoveNothingIn)
                          "  z.writestr('Template.xml', '<Template/>'); z.writestr('note.txt', ok)\n"
                          "with zipfile.ZipFile(d+'/big.KLF','w') as z:\n"
                          "  z.writestr('Big.xml', '<LayoutTemplate>' + ' '*(100*1024*1024) + '</LayoutTemplate>')\n"
+                         "with zipfile.ZipFile(d+'/hidden.KLF','w') as z:\n"
+                         "  z.writestr('Hidden.xml', '%3')\n"
                          "print('made')\n")
-              .arg(zips, layout);
+              .arg(zips, layout, hiddenLayout);
     ASSERT_EQ(python(script), QStringLiteral("made"));
 
-    for (const char* name : {"climb", "other", "big"}) {
+    for (const char* name : {"climb", "other", "big", "hidden"}) {
         manager.ImportSavedLayouts(nullptr, zips + QLatin1Char('/') + QString::fromUtf8(name) + ".KLF");
         EXPECT_TRUE(QDir(dir.Path() + QStringLiteral("/LayoutTemplateDB")).entryList(QDir::Files).isEmpty()) << name;
     }
     EXPECT_FALSE(QFile::exists(dir.Path() + QStringLiteral("/x.xml")));
     EXPECT_TRUE(texts(boxes).contains(
-        QStringLiteral("Import Layouts! | These files are no layouts and were not imported: \rTemplate.xml\rnote.txt")))
+        QStringLiteral("Import Layouts! | These files are no layouts and were not imported: \rTemplate.xml: its root "
+                       "element is \"Template\", not \"LayoutTemplate\"\rnote.txt: no XML document")))
         << texts(boxes).join('\n').toStdString();
+    EXPECT_TRUE(texts(boxes).contains(
+        QStringLiteral("Import Layouts! | These files are no layouts and were not imported: \rHidden.xml: The content "
+                       "name \"S<U+202E>1\" of well 0/0 holds a control, text direction or invisible character.")))
+        << texts(boxes).join('\n').toStdString();
+
+    // Put into the store by hand, the layout is refused when loaded, with the reason.
+    {
+        QFile hidden(dir.Path() + QStringLiteral("/LayoutTemplateDB/Hidden.xml"));
+        ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+        hidden.write(hiddenLayout.toUtf8());
+    }
+    boxes.Clear();
+    EXPECT_FALSE(manager.LoadSavedLayout(QStringLiteral("Hidden")));
+    EXPECT_EQ(texts(boxes),
+        QStringList {QStringLiteral("Layout File Error | Selected layout file corrupt!\rThe content name "
+                                    "\"S<U+202E>1\" of well 0/0 holds a control, text direction or invisible "
+                                    "character.")});
+    QFile::remove(dir.Path() + QStringLiteral("/LayoutTemplateDB/Hidden.xml"));
 
     // Dropped files: ".klf" in any case is imported, the others are listed.
     boxes.Clear();
@@ -546,6 +572,32 @@ TEST_F(LayoutManagerTest, AnAssignedLayoutIsTakenOverWhenTheRunOpens)
     ASSERT_TRUE(taken.LoadFromFile());
     EXPECT_FALSE(taken.DocumentElement().child("AssignLayout")) << "the marker is gone";
     EXPECT_TRUE(taken.DocumentElement().child("Layout"));
+}
+
+// A layout stored with a run, or assigned to it, whose content name a character reference turns around never
+// reaches the plate: the user learns why, and the run shows its measured layout.
+TEST_F(LayoutManagerTest, AStoredLayoutWithAHiddenNameIsRefused)
+{
+    ScopedProcessManager processes;
+    for (const int32_t run : {1, 2}) {
+        const bool assign = run == 2;
+        SCOPED_TRACE(assign);
+        TProcessChain& chain = processes.OpenRun(TestRunBuilder(96).FillPlate().Build(), run);
+        const QByteArray stored = QByteArray("<SettingsClass>") + (assign ? "<AssignLayout/>" : "")
+            + "<Layout><Wells><Well ContentName=\"S&#x202E;1\"><Row>7</Row><Column>11</Column>"
+              "<ContentID>CONTID_BLANK</ContentID><Group>A</Group></Well></Wells></Layout></SettingsClass>";
+        dir.WriteFile(QStringLiteral("TestrunSettings/TestrunProp%1.xml").arg(run), stored);
+        boxes.Clear();
+        manager.ApplyUserLayout(&chain, true);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("The content name \"S<U+202E>1\" of well 7/11")))
+            << boxes.Last().Text.toStdString();
+        EXPECT_FALSE(chain.IsUserLayout());
+        const TWell* h12 = chain.PlateManager()->GetPlate(0)->GetWellAt(8, 12);
+        ASSERT_TRUE(h12->Content());
+        EXPECT_NE(h12->Content()->ContentId(), CONTID_BLANK);
+        EXPECT_TRUE(audit.Entries.isEmpty()) << audit.Entries.join('\n').toStdString();
+    }
 }
 
 // Closing a run deletes its chain without telling the manager: the manager forgets it and a later run opened into

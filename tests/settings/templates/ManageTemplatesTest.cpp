@@ -217,8 +217,9 @@ TEST_F(ManageTemplates, DroppedArchivesBringOnlyTemplatesIn)
     const auto records = boxes().Records();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].Text, QStringLiteral("A template with this name already exists! Overwrite?\rOld"));
-    EXPECT_EQ(
-        records[1].Text, QStringLiteral("These files are no templates and were not imported: \rLayout.xml\rtool.exe"));
+    EXPECT_EQ(records[1].Text,
+        QStringLiteral("These files are no templates and were not imported: \rLayout.xml: its root element is "
+                       "\"Layout\", not \"Template\"\rtool.exe: no XML document"));
     EXPECT_EQ(
         records[2].Text, QStringLiteral("Only .KTF files can be imported! These files are not imported: \r") + notes);
     EXPECT_EQ(templateBytes(QStringLiteral("Arrived")), arrived);
@@ -237,13 +238,53 @@ TEST_F(ManageTemplates, DroppedArchivesBringOnlyTemplatesIn)
     // An archive of nothing that is a template moves nothing in and changes nothing.
     changed = 0;
     boxes().Clear();
+    // A protocol name that a character reference ends with a next line, one that it turns around.
+    QByteArray nextLine = arrived;
+    for (const char* empty : {"<AssignedProtocols/>", "<AssignedProtocols />"})
+        nextLine.replace(empty, "<AssignedProtocols><Protocol>P&#x85;1</Protocol></AssignedProtocols>");
+    QByteArray turned = arrived;
+    turned.replace("Name=\"Arrived\"", "Name=\"Arr&#x202E;ived\"");
+    ASSERT_NE(nextLine, arrived);
+    ASSERT_NE(turned, arrived);
     const QString hostile = archive(QStringLiteral("bad.KTF"),
         {{QStringLiteral("a<b.xml"), arrived}, {QStringLiteral("other.XML"), QByteArray("<Template")},
             {QStringLiteral("script.sh"), QByteArray("rm -rf /")}});
-    manage.FilesDropped({hostile});
-    EXPECT_GE(boxes().Count(), 1);
+    const QString hidden = archive(
+        QStringLiteral("hidden.KTF"), {{QStringLiteral("Next.xml"), nextLine}, {QStringLiteral("Turned.xml"), turned}});
+    manage.FilesDropped({hostile, hidden});
+    ASSERT_GE(boxes().Count(), 1);
+    QStringList all;
+    for (const auto& box : boxes().Records())
+        all << box.Text;
+    const QString said = all.join(QLatin1Char('|'));
+    EXPECT_TRUE(said.contains(QStringLiteral("Next.xml: the name \"P<U+0085>1\" it holds has a control")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Turned.xml: the name \"Arr<U+202E>ived\" it holds has a control")))
+        << said.toStdString();
     EXPECT_EQ(QDir(folder(UserTemplateDBName)).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(changed, 0);
+}
+
+TEST_F(ManageTemplates, AStoreThatCannotBeMadeIsNamedAndNothingImported)
+{
+    store(*sample(QStringLiteral("Abs")), UserTemplateDBName);
+    const QString ktf
+        = archive(QStringLiteral("in.KTF"), {{QStringLiteral("New.xml"), templateBytes(QStringLiteral("Abs"))}});
+    ASSERT_TRUE(manage.ShowManager());
+    // A file where the store folder belongs: the folder cannot be made.
+    const QString store = folder(UserTemplateDBName);
+    ASSERT_TRUE(QDir(store).removeRecursively());
+    {
+        QFile blocker(store);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    boxes().Clear();
+    manage.FilesDropped({ktf});
+    ASSERT_EQ(boxes().Count(), 1);
+    EXPECT_TRUE(boxes().Last().Text.startsWith(
+        QStringLiteral("No templates could be imported: the folder %1 could not be made (").arg(store)))
+        << boxes().Last().Text.toStdString();
+    EXPECT_TRUE(QFileInfo(store).isFile());
 }
 
 TEST_F(ManageTemplates, AnExecuteOnlyUserIsRefused)

@@ -126,6 +126,16 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
             "admin-pw\nguest-pw\n", "no valid user name"},
         {args({"add", "Guest\xC2\x85", "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
             "admin-pw\nguest-pw\n", "no valid user name"},
+        {args({"add",
+             "Gu\xE2\x80\x8B"
+             "est1",
+             "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "no valid user name"},
+        // A name is a part of the paths kept for its user.
+        {args({"add", "..", "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "no valid user name"},
+        {args({"add", "a/b", "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "no valid user name"},
         {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\xE2\x81\xA6X", "--admin", "Admin1"}),
             "admin-pw\nguest-pw\n", "the user path holds a control character, a text direction control"},
     };

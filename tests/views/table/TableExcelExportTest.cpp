@@ -84,18 +84,19 @@ TEST_F(TableExcelExport, DataTableWithUnitCycleTimesAndUnusedWells)
 
 TEST_F(TableExcelExport, NothingToExportIsToldAndWritesNothing)
 {
+    // Without a table, as on a table filtered to no rows, the user learns why nothing is exported.
     controller.ExportToExcel(QStringLiteral("x"), {}, THeaderInfo());
-    EXPECT_TRUE(boxes.Requests.empty()) << "without a table nothing happens";
-
     controller.Rebuild();
     controller.PickFilterValue(viewColumn(QStringLiteral("Content")), QStringLiteral("no such content"));
     ASSERT_TRUE(controller.GetDataRows().empty());
     controller.ExportToExcel(QStringLiteral("x"), {}, THeaderInfo());
     controller.CopyToExcel(TSpectrumHeaderInfo());
-    ASSERT_EQ(boxes.Requests.size(), 2u);
-    EXPECT_EQ(boxes.Requests[0].Text, "No data available for export");
-    EXPECT_EQ(boxes.Requests[0].Caption, "Copy to Excel!");
-    EXPECT_EQ(boxes.Requests[0].Icon, ICON_INFORMATION);
+    ASSERT_EQ(boxes.Requests.size(), 3u);
+    for (const auto& box : boxes.Requests) {
+        EXPECT_EQ(box.Text, "No data available for export");
+        EXPECT_EQ(box.Caption, "Copy to Excel!");
+        EXPECT_EQ(box.Icon, ICON_INFORMATION);
+    }
     EXPECT_TRUE(kept.Books.empty());
 }
 

@@ -1,6 +1,7 @@
 // The data table's printout on a recording page sink, over the table controller of three samples in
 // triplicates.
 #include "views/widgets/TablePrint.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "tests/support/FakePageSink.h"
@@ -69,6 +70,16 @@ int rowsShown(const QImage& part)
     return rows;
 }
 
+// The x of each column's silver line in the header's first pixel row: where each printed column ends.
+std::vector<int> columnLines(const QImage& part)
+{
+    std::vector<int> lines;
+    for (int x = 0; x < part.width(); ++x)
+        if ((part.pixel(x, 1) & 0xFFFFFF) == 0xC0C0C0 && (lines.empty() || x > lines.back() + 1))
+            lines.push_back(x);
+    return lines;
+}
+
 class TablePrint : public TableControllerFixture {
 protected:
     // Three data rows, so three data columns.
@@ -117,12 +128,15 @@ TEST_F(TablePrint, BlocksOfPartsEachFromTheFirstRow)
     threeColumns();
     controller.Rebuild();
     ASSERT_EQ(controller.Columns().size(), 6u);
-    // A page with hardly any room beside the well columns, so each data column is a block of its own, and as
+    // Where the printed well columns end and how wide a value column prints, from a page that holds them all.
+    ASSERT_EQ(PrintTableView(controller, &sink, false, ptScreen, false), prPlaced);
+    const std::vector<int> lines = columnLines(sink.Parts[0].Bitmap);
+    ASSERT_GE(lines.size(), 4u);
+    const int fixedWidth = lines[2] + 1;
+    const int valueWidth = lines[3] - lines[2];
+    // A page with room beside the well columns for one value column only, so each is a block of its own, and as
     // low as a few rows.
-    int fixedWidth = 0;
-    for (int i = 0; i < 3; ++i)
-        fixedWidth += controller.Columns()[size_t(i)].Width;
-    TFakePageSink narrow {int(fixedWidth * 1.3) + 10, 150};
+    TFakePageSink narrow {fixedWidth + 4 + valueWidth + 5, 150};
     ASSERT_EQ(PrintTableView(controller, &narrow, false, ptScreen, false), prPlaced);
     save(narrow, QStringLiteral("table-blocks"));
     const int parts = int(narrow.Parts.size());
@@ -139,7 +153,7 @@ TEST_F(TablePrint, BlocksOfPartsEachFromTheFirstRow)
     // Each block starts again with row A1: the first parts of the blocks show the same well columns.
     const int perBlock = parts / 3;
     const QImage& first = narrow.Parts[0].Bitmap;
-    const QRect wells(0, 0, fixedWidth, first.height());
+    const QRect wells(0, 0, fixedWidth - 1, first.height());
     EXPECT_EQ(narrow.Parts[size_t(perBlock)].Bitmap.copy(wells), first.copy(wells));
     EXPECT_EQ(narrow.Parts[size_t(2 * perBlock)].Bitmap.copy(wells), first.copy(wells));
     int shown = 0;
@@ -171,15 +185,18 @@ TEST_F(TablePrint, APageHoldsAsManyValueColumnsAsItsWidthAllows)
     EXPECT_EQ(page.Parts[0].Title, QStringLiteral("Table View"));
 }
 
-// A page with less room beside the well columns than a data column is wide (a long caption widens it): the
-// column is narrowed to the room, so its right grid line and its right-aligned values stay on the part.
+// A page with less room beside the well columns than a data column is wide (a long caption word widens it): the
+// column is narrowed to the room, its caption word broken, so its right grid line and its right-aligned values stay
+// on the part.
 TEST_F(TablePrint, AColumnWiderThanTheRoomIsNarrowedToIt)
 {
+    rows.SetTitle(0, QStringLiteral("Blankcorrectedrawdataofthestandards"));
     controller.Rebuild();
-    int fixedWidth = 0;
-    for (int i = 0; i < 3; ++i)
-        fixedWidth += controller.Columns()[size_t(i)].Width;
-    TFakePageSink narrow {int(fixedWidth * 1.3) + controller.Columns()[3].Width / 3, 1000};
+    ASSERT_EQ(PrintTableView(controller, &sink, false, ptScreen, false), prPlaced);
+    const std::vector<int> lines = columnLines(sink.Parts[0].Bitmap);
+    ASSERT_GE(lines.size(), 4u);
+    const int fixedWidth = lines[2] + 1;
+    TFakePageSink narrow {fixedWidth + 4 + (lines[3] - lines[2]) / 2, 1000};
     ASSERT_EQ(PrintTableView(controller, &narrow, false, ptScreen, false), prPlaced);
     save(narrow, QStringLiteral("table-narrowed"));
     ASSERT_EQ(narrow.Parts.size(), 1u);
@@ -193,19 +210,44 @@ TEST_F(TablePrint, AColumnWiderThanTheRoomIsNarrowedToIt)
         rightLine = inkedRows > used * 3 / 4;
     }
     EXPECT_TRUE(rightLine) << "the data column ends on the part";
+    EXPECT_EQ(rowsShown(part), 9) << "every value whole";
+}
+
+// The widths on screen do not reach the printout: a "Content" column widened there leaves the page to the values, one
+// squeezed there (and a squeezed value column) still prints every text whole, so the parts are the same. No text
+// runs into the line that ends its cell.
+TEST_F(TablePrint, ScreenWidthsNeitherWidenNorClipThePrintedColumns)
+{
+    threeColumns();
+    controller.Rebuild();
+    ASSERT_EQ(PrintTableView(controller, &sink, false, ptScreen, false), prPlaced);
+    const int used = sink.Parts[0].UsedHeight;
+    const QImage plain = sink.Parts[0].Bitmap.copy(0, 0, sink.Parts[0].Bitmap.width(), used);
+    const std::vector<int> lines = columnLines(plain);
+    ASSERT_EQ(lines.size(), 6u) << "three well columns and three value columns on one part";
+    const auto dark = [](QRgb pixel) { return qGray(pixel) < 100; };
+    for (const int line : lines)
+        for (int y = used / 3; y < used - 2; ++y)
+            EXPECT_FALSE(dark(plain.pixel(line - 1, y))) << "a text touches the line at " << line << ", row " << y;
+    for (const int screen : {4, 250, 600}) {
+        SCOPED_TRACE(screen);
+        controller.ColumnSizeChanged(2, screen);
+        controller.ColumnSizeChanged(3, screen);
+        sink.Parts.clear();
+        ASSERT_EQ(PrintTableView(controller, &sink, false, ptScreen, false), prPlaced);
+        ASSERT_EQ(sink.Parts.size(), 1u);
+        ASSERT_EQ(sink.Parts[0].UsedHeight, used);
+        EXPECT_EQ(sink.Parts[0].Bitmap.copy(0, 0, plain.width(), used), plain);
+    }
 }
 
 TEST_F(TablePrint, HeadersNoteAndGroupRows)
 {
     controller.Rebuild();
-    const int dataLeft = [&] {
-        int x = 0;
-        for (int i = 0; i < 3; ++i)
-            x += int(controller.Columns()[size_t(i)].Width * (QGuiApplication::font().pointSizeF() + 2)
-                     / QGuiApplication::font().pointSizeF())
-                + 2;
-        return x;
-    }();
+    ASSERT_EQ(PrintTableView(controller, &sink, false, ptScreen, false), prPlaced);
+    const std::vector<int> lines = columnLines(sink.Parts[0].Bitmap);
+    ASSERT_GE(lines.size(), 3u);
+    const int dataLeft = lines[2] + 1;
     // The data header takes its row's colour unless black and white: its top right corner is ink or paper.
     const QRect corner(dataLeft + 20, 1, 8, 3);
     for (bool blackAndWhite : {false, true}) {
@@ -246,6 +288,15 @@ TEST_F(TablePrint, RefusedPagesStopAndEmptyPagesPrintNothing)
     TFakePageSink empty {0, 0};
     EXPECT_EQ(PrintTableView(controller, &empty, false, ptScreen, false), prNothingToPrint);
     EXPECT_TRUE(empty.Parts.empty());
+
+    // A page too narrow for the well columns and a value column, even at their narrowest: nothing is printed and
+    // the user is told why.
+    ScopedScriptedMessageBoxes boxes;
+    TFakePageSink slim {60, 1000};
+    EXPECT_EQ(PrintTableView(controller, &slim, false, ptScreen, false), prNothingToPrint);
+    EXPECT_TRUE(slim.Parts.empty());
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Last().Text.startsWith("The table cannot be printed")) << boxes.Last().Text.toStdString();
 }
 
 // The well columns leave a few pixels, or none, beside them on an A4 page at 300 dpi, for a value column with a

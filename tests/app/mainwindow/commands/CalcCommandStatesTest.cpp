@@ -81,7 +81,7 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
             {{CalcCmd::Smoothing, false}, {CalcCmd::KineticCalc, true}}, {{tpSmoothCurve, false}}},
         {"four cycles: smoothing", [] { return KineticRun(4); }, {{CalcCmd::Smoothing, true}}, {{tpSmoothCurve, true}}},
         {"one process on one chromatic and channel", [] { return EndPointRun(); },
-            {{CalcCmd::ProcessCalc, false}, {CalcCmd::QualityCalc, true}, {CalcCmd::WellBasedFormula, true},
+            {{CalcCmd::TableCalc, false}, {CalcCmd::QualityCalc, true}, {CalcCmd::WellBasedFormula, true},
                 {CalcCmd::ConcentrationsCalc, false}, {CalcCmd::StandardsCurveCalc, false}},
             {{tpTableCalculation, false}, {tpQuality, true}, {tpFormula, true}}},
         {"a standards process allows concentrations",
@@ -91,7 +91,7 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 c.Processes = 2;
                 return c;
             },
-            {{CalcCmd::ConcentrationsCalc, true}, {CalcCmd::ProcessCalc, true}}, {{tpConcentrations, true}}},
+            {{CalcCmd::ConcentrationsCalc, true}, {CalcCmd::TableCalc, true}}, {{tpConcentrations, true}}},
         {"standards without a single-value source: no standard curve, but the kinetic calculations",
             [] {
                 TCalcCommandContext c = KineticRun(30);
@@ -99,7 +99,7 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 c.Standards = true;
                 return c;
             },
-            {{CalcCmd::StandardsCurveCalc, false}, {CalcCmd::KineticCalc, true}, {CalcCmd::ProcessCalc, true},
+            {{CalcCmd::StandardsCurveCalc, false}, {CalcCmd::KineticCalc, true}, {CalcCmd::TableCalc, true},
                 {CalcCmd::EnzymKinCalc, true}},
             {{tpStandardsCalculation, false}, {tpTableCalculation, true}}},
         {"standards with a single-value source",

@@ -237,11 +237,10 @@ TEST(CalculationCommands, ChangingToAnotherProcessesSettingsIsRefusedAndKeepsThe
     f.commands->CreateRepStat(f.Raw(), ReplStat(CALCID_MEDIAN));
     TEvaluationProcess* second = f.Chain()->GetProcessByIndex(f.Processes() - 1);
     ASSERT_NE(second, nullptr);
-    f.dialogs.Controller.ChangeMode = true;
-    f.dialogs.Controller.Edited[tpReplicateStat] = second;
+    const TCalcTarget change {true, second};
     f.calcViews.Calls.clear();
 
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(change, ReplStat(CALCID_AVG));
 
     EXPECT_TRUE(f.LastBox().contains("with the same parameters used\r")) << f.LastBox().toStdString();
     const auto* kept = std::get<const TReplStatObj*>(second->GetSettings());
@@ -250,7 +249,7 @@ TEST(CalculationCommands, ChangingToAnotherProcessesSettingsIsRefusedAndKeepsThe
     EXPECT_TRUE(f.calcViews.Calls.contains("sync"));
 
     // A change to settings nobody has goes through and refreshes.
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_MAX));
+    f.commands->DlgConfirmedRepStat(change, ReplStat(CALCID_MAX));
     EXPECT_EQ(std::get<const TReplStatObj*>(second->GetSettings())->CalcTypeID, CALCID_MAX);
     EXPECT_TRUE(f.calcViews.Calls.contains("views"));
     EXPECT_TRUE(f.calcViews.Calls.contains("standards tab"));
@@ -285,14 +284,6 @@ TEST(CalculationCommands, BaselineShrinksTheLoneUnusedRange)
         EXPECT_EQ(ranges.GetRangeCount(true) - ranges.GetRangeCount(false), 1);
         EXPECT_TRUE(f.calcViews.Calls.contains("range callback"));
     }
-    // A baseline over every cycle leaves the range no cycle: it stays.
-    int32_t start = 0;
-    int32_t stop = 9;
-    EXPECT_FALSE(ShrinkRangeBesideBaseline(0, 9, 10, start, stop));
-    EXPECT_EQ(stop, 9);
-    // A baseline at the very start of a range ending on the last cycle keeps nothing below it either.
-    start = 0;
-    EXPECT_FALSE(ShrinkRangeBesideBaseline(0, 9, 10, start, stop));
 }
 
 TEST(CalculationCommands, FailedBaselineLeavesNoBaselineRange)
@@ -318,10 +309,11 @@ TEST(CalculationCommands, ACorrectionRequestMakesEachTickedCorrection)
     ASSERT_TRUE(f.started && f.loaded);
     ScriptedProcessManager fake(*GetEngineProcessManager());
     f.commands->ProcessManager = [&fake] { return &fake; };
-    f.dialogs.Controller.Inputs[{tpCorrections, 1}] = f.Raw();
+    TCalcTarget onRaw;
+    onRaw.Input = f.Raw();
     fake.Code = CreateFailed;
 
-    f.commands->DlgConfirmedCorrection(TCorrectionRequest {});
+    f.commands->DlgConfirmedCorrection(onRaw, TCorrectionRequest {});
     EXPECT_TRUE(fake.Calls.isEmpty());
 
     TCorrectionRequest request;
@@ -331,7 +323,7 @@ TEST(CalculationCommands, ACorrectionRequestMakesEachTickedCorrection)
     request.Baseline = true;
     request.StartCycle = 2;
     request.StopCycle = 4;
-    f.commands->DlgConfirmedCorrection(request);
+    f.commands->DlgConfirmedCorrection(onRaw, request);
     EXPECT_EQ(fake.Calls,
         QStringList({"CreateBaselineCorrectionProcess", "CreateCorrectionProcess", "CreateCorrectionProcess"}));
     ASSERT_EQ(fake.Corrections.size(), 2u);
@@ -387,7 +379,7 @@ TEST(CalculationCommands, CreateCodesGiveTheKindsTexts)
         {"scaling", [&] { c->CreateScaling(raw, range); }, "Error creating curve scaling process!"},
         {"differentiation", [&] { c->CreateDifferentiation(raw, diff); },
             "Error creating curve differentiation process!"},
-        {"data", [&] { c->CreateDataCalc(raw, raw, TTableCalcObj {}); }, "Error creating data calculations process!"},
+        {"data", [&] { c->CreateTableCalc(raw, raw, TTableCalcObj {}); }, "Error creating data calculations process!"},
         {"well stat", [&] { c->CreateWellStat(raw, TWellStatObj {}); },
             "Error creating statistic over selected wells!"},
         {"spectrum", [&] { c->CreateSpectrumCalc(raw, spectrum); }, "Error creating spectrum calculation!"},
@@ -421,13 +413,13 @@ TEST(CalculationCommands, CreateCodesGiveTheKindsTexts)
 
     // Sources that do not match.
     fake.Code = CreateSourcesDiffer;
-    c->CreateDataCalc(raw, raw, TTableCalcObj {});
+    c->CreateTableCalc(raw, raw, TTableCalcObj {});
     EXPECT_TRUE(f.LastBox().contains(
         "\" are not compatible!\rNo. of wavelengths and No. of " + CycleWord() + "s must be identical!"))
         << f.LastBox().toStdString();
     EXPECT_EQ(f.program.Boxes.Last().Caption, "Creating channel calculations...");
     // A missing second source.
-    c->CreateDataCalc(raw, nullptr, TTableCalcObj {});
+    c->CreateTableCalc(raw, nullptr, TTableCalcObj {});
     EXPECT_EQ(f.LastBox(), "Error creating data calculations process!\rMissing base process(es)!");
 }
 
@@ -527,16 +519,16 @@ TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRe
     ScriptedProcessManager fake(*GetEngineProcessManager());
     f.commands->ProcessManager = [&fake] { return &fake; };
     fake.Throw = true;
-    f.dialogs.Controller.Inputs[{tpReplicateStat, 1}] = f.Raw();
-    f.dialogs.Controller.Inputs[{tpGoodBad, 1}] = f.Raw();
+    TCalcTarget onRaw;
+    onRaw.Input = f.Raw();
     const int before = f.Processes();
     f.calcViews.Calls.clear();
 
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(onRaw, ReplStat(CALCID_AVG));
     ASSERT_GE(f.program.Errors.Count(), 1);
     EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedRepStat");
     EXPECT_TRUE(f.program.Errors.Last().Message.contains("scripted failure"));
-    f.commands->DlgConfirmedGoodBad(TGoodBadCalcObj(tpRawData));
+    f.commands->DlgConfirmedGoodBad(onRaw, TGoodBadCalcObj(tpRawData));
     EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedGoodBad");
 
     EXPECT_EQ(f.Processes(), before);
@@ -547,7 +539,7 @@ TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRe
     // Without throwing, the event creates through the page's input.
     fake.Throw = false;
     fake.Code = CreateOK;
-    f.commands->DlgConfirmedRepStat(ReplStat(CALCID_AVG));
+    f.commands->DlgConfirmedRepStat(onRaw, ReplStat(CALCID_AVG));
     EXPECT_EQ(f.Processes(), before + 1);
     EXPECT_TRUE(f.calcViews.Calls.contains("views with cells"));
 }
@@ -600,7 +592,7 @@ TEST(CalculationCommands, EnablingReadsTheKineticRun)
     const auto enabled = [&](const char* id) { return f.window->commands.State(QString::fromLatin1(id)).Enabled; };
     EXPECT_TRUE(enabled(CalcCommand::KineticCalc));
     EXPECT_FALSE(enabled(CalcCommand::StandardsCurveCalc));
-    EXPECT_TRUE(enabled(CalcCommand::ProcessCalc));
+    EXPECT_TRUE(enabled(CalcCommand::TableCalc));
     EXPECT_TRUE(enabled(TestRunCommand::Calculations));
     EXPECT_EQ(f.dialogs.Controller.Calls.value(0), "pages off");
     EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("page %1 on").arg(int(tpKineticCalculation))));

@@ -91,6 +91,8 @@ public:
         : Calls(calls)
     { }
     QStringList& Calls;
+    // Every open run has something to save: Close All asks its question.
+    bool RunHasUnsavedChanges(const QString&, bool) override { return true; }
     bool SaveAndCloseAll() override
     {
         Calls << "save and close settings";

@@ -272,8 +272,9 @@ TEST(StandardsCommands, ANewCurveSetsTheChartsLogScalesFirst)
         const int boxes = f.program.Boxes.Count();
         TStdCalcObj settings = StandardsFixture::Linear();
         settings.YValuesLog = true;
-        f.dialogs.Controller.Inputs[{tpStandardsCalculation, 1}] = f.Chain()->GetRawDataProcess();
-        f.calculations->DlgConfirmedStandardsCalc(settings);
+        TCalcTarget onRaw;
+        onRaw.Input = f.Chain()->GetRawDataProcess();
+        f.calculations->DlgConfirmedStandardsCalc(onRaw, settings);
 
         ASSERT_EQ(f.Chain()->GetProcessCount(), before + 1);
         auto* process = dynamic_cast<TStandardsCalcProcess*>(f.Chain()->GetProcessByIndex(before));

@@ -108,6 +108,12 @@ TEST(IntervalSelection, KeptIndexesAndChecksAfterARefill)
     ASSERT_TRUE(FillIntervalSelection(boxes, true, {"0 s", "30 s"}, "Cycle"));
     EXPECT_EQ(boxes.SpectrumIntervals, (QStringList {"All Cycles", "1", "2"}));
     EXPECT_EQ(boxes.SpectrumChecks, (std::vector<bool> {false, true, false}));
+    // Another run's cycles filled without a clear between (runs opened together): its own items, none of the
+    // checks of the run before.
+    boxes.SpectrumChecks = {false, false, true};
+    ASSERT_TRUE(FillIntervalSelection(boxes, true, {"0 s", "30 s", "60 s", "90 s"}, "Cycle"));
+    EXPECT_EQ(boxes.SpectrumIntervals, (QStringList {"All Cycles", "1", "2", "3", "4"}));
+    EXPECT_EQ(boxes.SpectrumChecks, (std::vector<bool> {false, true, false, false, false}));
 
     EXPECT_FALSE(FillIntervalSelection(boxes, false, {"0 s"}, "Cycle")) << "end point";
     EXPECT_TRUE(boxes.Cycles.isEmpty());

@@ -64,6 +64,7 @@ struct TableFixture {
         };
         h.RefreshTableView = [this] { calls << "refresh"; };
         h.MoveDisplayRow = [this](int32_t f, int32_t t) { calls << QStringLiteral("move %1 %2").arg(f).arg(t); };
+        h.RefreshLegendAndViews = [this] { calls << "legends and views"; };
         h.VisibleDisplayRows = [] { return 3; };
         h.StoreCycleIndex = [this](int32_t index) { calls << QStringLiteral("keep %1").arg(index); };
         h.ShowProcessInfo = [this] { calls << "info"; };
@@ -81,9 +82,9 @@ TEST(TablePage, ColumnMovesReorderDisplayRows)
         QStringList expected;
     };
     const Case cases[] = {
-        {"row 0 behind row 2", 3, 5, -1, true, {"move 0 2", "refresh"}},
-        {"row 2 to the front", 5, 2, 3, true, {"move 2 0", "refresh"}},
-        {"row 1 behind row 2", 4, 5, -1, false, {"move 1 2", "refresh"}},
+        {"row 0 behind row 2", 3, 5, -1, true, {"move 0 2", "legends and views"}},
+        {"row 2 to the front", 5, 2, 3, true, {"move 2 0", "legends and views"}},
+        {"row 1 behind row 2", 4, 5, -1, false, {"move 1 2", "legends and views"}},
         {"key column, value order kept", 1, 0, 2, false, {}},
         {"key column, value order changed", 1, 4, 2, true, {"refresh"}},
     };

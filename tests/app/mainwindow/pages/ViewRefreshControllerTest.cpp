@@ -178,7 +178,8 @@ TEST(ViewRefresh, ShowSelectedDataRefreshesInOrderAndNothingWhileLocked)
     EXPECT_TRUE(f.table.Calls.isEmpty());
 }
 
-// Kinetic-curve mode falls back to values once no display row holds cycle data; the legend is the page's.
+// Kinetic-curve mode falls back to values once no display row holds cycle data; both pages' legends follow the rows,
+// the table is rebuilt on its page.
 TEST(ViewRefresh, LegendRefreshFallsBackToValuesWithoutCycleRows)
 {
     RefreshFixture f;
@@ -193,7 +194,7 @@ TEST(ViewRefresh, LegendRefreshFallsBackToValuesWithoutCycleRows)
     EXPECT_EQ(f.refresh->ViewMode(), TPlateViewMode::Values);
     EXPECT_EQ(f.plate.Calls.front(), "invalidate");
     EXPECT_EQ(f.plate.Calls.back(), "layout");
-    EXPECT_EQ(f.views.Calls, QStringList {"legend 0"});
+    EXPECT_EQ(f.views.Calls, (QStringList {"legend 0", "legend 1"}));
 
     // A row with the raw data's cycles keeps the curves.
     if (ProgramState().IsKineticRun) {
@@ -205,7 +206,7 @@ TEST(ViewRefresh, LegendRefreshFallsBackToValuesWithoutCycleRows)
     f.views.Page = TPageIndex::Table;
     f.Clear();
     f.refresh->RefreshLegendAndViews();
-    EXPECT_EQ(f.views.Calls, QStringList {"legend 1"});
+    EXPECT_EQ(f.views.Calls, (QStringList {"legend 0", "legend 1"}));
     EXPECT_EQ(f.table.Calls, (QStringList {"collect", "rebuild"}));
 }
 

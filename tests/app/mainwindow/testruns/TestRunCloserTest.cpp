@@ -99,6 +99,21 @@ TEST(TestRunCloser, TheFourButtonQuestionDecidesHowEveryRunCloses)
     }
 }
 
+// Runs with nothing to save are closed by Close All without the question for all of them.
+TEST(TestRunCloser, UnchangedRunsCloseWithoutTheFourButtonQuestion)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(StartProgram(program, true));
+    MainWindowFixture window;
+    ASSERT_TRUE(window.Load({2, 3, 4}));
+    window.settings.RunsChanged = false;
+    window.pages.Calls.clear();
+    EXPECT_TRUE(window.closer->CloseAllTestRuns(true));
+    EXPECT_EQ(program.Boxes.Count(), 0);
+    EXPECT_EQ(countStartingWith(window.pages.Calls, QStringLiteral("close scope 0")), 3) << "each asked alone";
+    EXPECT_EQ(window.OpenRuns(), 0);
+}
+
 TEST(TestRunCloser, ExecuteOnlyUserIsNeverAskedAndSettingsAreDiscarded)
 {
     StartedInstallation program;

@@ -45,6 +45,7 @@ public:
     int DeleteResult = 0;
     int MergeResult = 0;
     uint8_t MergeState = msMerged;
+    QString MergeFailure;
     std::function<void()> DuringDelete;
     std::vector<TTestRunChangeListener> Listeners;
 
@@ -104,6 +105,7 @@ public:
         state = MergeState;
         return MergeResult;
     }
+    QString LastMergeFailure() const override { return MergeFailure; }
     TMeasuredData OpenTestRun(int32_t&, std::unique_ptr<TParameterList>&, std::unique_ptr<TPlateManager>&, QString&,
         QString&, bool&, std::unique_ptr<TSpectraDataGroup>&) override
     {
@@ -248,6 +250,8 @@ TEST(TestRunManagerController, TheSmallerNumberIsTheTargetAndOnlyAMergeThatTookP
             "Test runs not merged!\rCycles/Intervals not appendable because of different layouts."},
         {"failed", 1, 1, msError, false, "ERROR! Test runs  NOT merged.\rPlease contact support!"},
         {"open run kept open", 1, 2, msError, false, nullptr},
+        // The system's reason follows the merge's own text.
+        {"full disk", 1, 0, msCopy, false, "Test runs not merged\rCannot write 2tmp.DBF: No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +261,8 @@ TEST(TestRunManagerController, TheSmallerNumberIsTheTargetAndOnlyAMergeThatTookP
             = {{QStringLiteral("2"), QStringLiteral("<two/>")}, {QStringLiteral("10"), QStringLiteral("<ten/>")}};
         window.runs.MergeResult = c.result;
         window.runs.MergeState = c.state;
+        if (c.state == msCopy)
+            window.runs.MergeFailure = QStringLiteral("Cannot write 2tmp.DBF: No space left on device");
         window.Select({10, 2});
         window.boxes.EnqueueButton(c.answer);
         const int listed = window.controller.ListingCount();

@@ -454,11 +454,11 @@ TEST(CalcPagesEndToEnd, ZPrimeAndValidationOnRun3)
 }
 
 // Chromatic 1 divided by chromatic 2 of the raw data: both sources in order and the chosen chromatics.
-TEST(CalcPagesEndToEnd, DataCalculationOfTwoChromaticsOnRun2)
+TEST(CalcPagesEndToEnd, TableCalculationOfTwoChromaticsOnRun2)
 {
     CalcPages f({2});
     ASSERT_TRUE(f.Ready());
-    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::ProcessCalc));
+    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::TableCalc));
     f.Choose("CDataCalcBase1", "Raw Data");
     f.Choose("CDataCalcBase2", "Raw Data");
     auto* chr1 = f.Find<QComboBox>("CDataCalcChr1");

@@ -220,7 +220,7 @@ TEST(CalculationEndToEnd, StandardCurveThenConcentrationOnRun1)
 }
 
 // Chromatic 1 divided by chromatic 2 of the raw data: both sources in order and the chosen chromatics.
-TEST(CalculationEndToEnd, DataCalculationOfTwoChromaticsOnRun2)
+TEST(CalculationEndToEnd, TableCalculationOfTwoChromaticsOnRun2)
 {
     EndToEnd f({2});
     ASSERT_TRUE(f.Ready());

@@ -173,18 +173,7 @@ TEST(PrintCurrentRunEndToEnd, AReportOverThePageLimitIsNotWritten)
     ASSERT_TRUE(f.Ready()) << f.LastBox();
     InstallKivoPrintDialog();
     ReadPrinterPhysicalArea();
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
-    QApplication::processEvents();
-    // "All Cycles" ticked in the interval-group box, by a click in its open list.
-    auto* groups = f.form->TablePage()->findChild<QComboBox*>(QStringLiteral("CBIntervalGroup"));
-    ASSERT_NE(groups, nullptr);
-    ASSERT_TRUE(groups->isVisible());
-    groups->showPopup();
-    QAbstractItemView* list = groups->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    groups->hidePopup();
-    QApplication::processEvents();
+    ASSERT_TRUE(ShowTableOfAllCycles(f));
     auto* table = dynamic_cast<TTableViewController*>(f.form->GetTableViewController());
     ASSERT_GT(table->Columns().size(), 200u);
 

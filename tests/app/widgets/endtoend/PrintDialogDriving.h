@@ -3,6 +3,8 @@
 // without printers (so "PDF File" is the destination) and a desktop opener that records what it was asked to open.
 
 #include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/pages/PageSwitch.h"
+#include "app/widgets/pages/WorkingPageWidgets.h"
 #include "core/ProgramServices.h"
 #include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
@@ -12,6 +14,8 @@
 #include "tools/harness/PrintTestSupport.h"
 #include "tools/harness/TempDir.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +47,25 @@ inline void ClearPrintList(TKivoPrintDialog& dialog)
         dialog.SelectedList()->setCurrentRow(0);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BDelete")), Qt::LeftButton);
     }
+}
+
+// The table page shown with the first entry of its interval-group box ("All Cycles" or "All Intervals") ticked, by a
+// click in its open list, as the user does; false when the box is not there to tick.
+inline bool ShowTableOfAllCycles(MainWindowOnRun& f)
+{
+    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    QApplication::processEvents();
+    auto* groups = f.form->TablePage()->findChild<QComboBox*>(QStringLiteral("CBIntervalGroup"));
+    if (!groups || !groups->isVisible())
+        return false;
+    groups->showPopup();
+    QAbstractItemView* list = groups->view();
+    if (!QTest::qWaitForWindowExposed(list->window()))
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    groups->hidePopup();
+    QApplication::processEvents();
+    return true;
 }
 
 struct PrintDialogFixture {

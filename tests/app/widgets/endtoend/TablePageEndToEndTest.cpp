@@ -1,12 +1,13 @@
 // The table page through the real main window, offscreen, on generated runs: a table of one cycle shows what the
 // table of all cycles shows in that cycle; a table shown again with nothing changed is the one built before, and a
 // calculation changed meanwhile shows its new values; a dragged column takes its display row along; plate, table
-// and CSV file show a value alike; "Export CSV..." tells the user once; the cycle boxes follow the table across a
-// run switch.
+// and CSV file show a value alike; "Export CSV..." tells the user once; an export over a read-only file is refused
+// and leaves it as it was; the cycle boxes follow the table across a run switch.
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "app/mainwindow/pages/TablePage.h"
 #include "core/GlobalPaths.h"
 #include "core/StringUtils.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
 #include "tests/support/gui/WidgetShots.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -27,6 +29,8 @@
 #include <cmath>
 #include <map>
 #include <utility>
+
+#include <sys/stat.h>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -377,6 +381,56 @@ TEST(TablePageEndToEnd, CsvExportTellsTheUserOnce)
     EXPECT_EQ(w.program.Boxes.Last().Text, "Table exported to " + file + "!");
     EXPECT_EQ(w.program.Boxes.Last().Caption, "Create CSV File");
     EXPECT_TRUE(QFile::exists(NativePath(file)));
+}
+
+// A file the user may not write is not replaced by an export: the CSV export (after its overwrite question) and the
+// Excel export each refuse it with the reason, and the file keeps its bytes and its permissions.
+TEST(TablePageEndToEnd, ExportsOverAReadOnlyFileAreRefused)
+{
+    TableOnRun w({1});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    w.ShowPage(TPageIndex::Table);
+    ASSERT_TRUE(w.Table() && w.Table()->List());
+    QString error;
+    const QString csv = TableCsvExportFile(*w.Chain(), nullptr, &error);
+    ASSERT_FALSE(csv.isEmpty()) << error.toStdString();
+    const QString csvFile = NativePath(csv);
+    const QString xlsxFile = QFileInfo(csvFile).dir().filePath(QStringLiteral("table.xlsx"));
+    for (const QString& file : {csvFile, xlsxFile}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+        f.write("kept");
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    }
+    const auto unchanged = [](const QString& file) {
+        QFile f(file);
+        struct stat st { };
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "kept"
+            && ::stat(QFile::encodeName(file).constData(), &st) == 0 && (st.st_mode & 07777) == 0444;
+    };
+    const QStringList folder = QFileInfo(csvFile).dir().entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+    w.program.Boxes.Clear();
+    w.program.Boxes.EnqueueButton(1); // "Overwrite File?": OK
+    QTest::mouseClick(w.form->TablePage()->findChild<QPushButton*>(QStringLiteral("ExportCsv")), Qt::LeftButton);
+    ASSERT_EQ(w.program.Boxes.Count(), 2) << w.LastBox();
+    EXPECT_TRUE(w.program.Boxes.Records()[0].Text.endsWith(QStringLiteral("already exists!\rOverwrite File?")));
+    EXPECT_EQ(w.program.Boxes.Last().Caption, "Error Creating File!");
+    EXPECT_TRUE(w.program.Boxes.Last().Text.contains(QStringLiteral("read-only"))) << w.LastBox();
+    EXPECT_TRUE(unchanged(csvFile));
+
+    ScopedScriptedFileDialogs dialogs;
+    dialogs.EnqueueFile(xlsxFile);
+    w.program.Boxes.Clear();
+    QTest::mouseClick(
+        w.form->TablePage()->findChild<QPushButton*>(QStringLiteral("TExcelExportButton")), Qt::LeftButton);
+    ASSERT_EQ(w.program.Boxes.Count(), 1) << w.LastBox();
+    EXPECT_EQ(w.program.Boxes.Last().Caption, "Excel Export");
+    EXPECT_TRUE(w.program.Boxes.Last().Text.startsWith(QStringLiteral("The workbook could not be saved as ")));
+    EXPECT_TRUE(w.program.Boxes.Last().Text.contains(QStringLiteral("read-only"))) << w.LastBox();
+    EXPECT_TRUE(unchanged(xlsxFile));
+    EXPECT_EQ(QFileInfo(csvFile).dir().entryList(QDir::Files | QDir::Hidden, QDir::Name), folder);
 }
 
 // The table's cycle box and interval-group box show the state the table is built from, also after the runs

@@ -6,6 +6,7 @@
 #include "app/mainwindow/commands/TemplateCommands.h"
 #include "core/GlobalPaths.h"
 #include "data/zip/ZipArchive.h"
+#include "platform/FileFailureHook.h"
 #include "settings/templates/Templates.h"
 #include "settings/widgets/TemplateDialogs.h"
 #include "tests/support/gui/WidgetShots.h"
@@ -162,7 +163,69 @@ TEST(TemplateWindowsEndToEnd, AssayKineticGoesThroughCreateAssignExportImportAnd
     boxes.Clear();
     DropFiles(*manage, {hostile});
     EXPECT_EQ(storeFiles(), before);
-    EXPECT_EQ(boxes.Last().Text,
-        QStringLiteral("These files are no templates and were not imported: \rLayout.xml\rbroken.xml\rpayload.sh"));
+    const QString said = boxes.Last().Text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("These files are no templates and were not imported: \rLayout.xml: its "
+                                               "root element is \"Layout\", not \"Template\"\rbroken.xml: no "
+                                               "readable XML document (")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\rpayload.sh: no XML document"))) << said.toStdString();
     manage->close();
+}
+
+// Create Template with a name that cannot be a file name: refused in the dialog with the reason, the dialog stays
+// open and the store holds nothing new, no temporary file either. A name that can be one but whose save fails on a
+// full disk is said with the system's reason.
+TEST(TemplateWindowsEndToEnd, CreateRefusesAnUnstorableNameAndSaysAFailedSave)
+{
+    MainWindowOnRun w({2});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    ScriptedMessageBoxHandler& boxes = w.program.Boxes;
+    const QDir store(NativePath(TTemplateManager::GetUserTemplateDir()));
+    const auto storeEntries = [&] { return store.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); };
+    const QStringList before = storeEntries();
+
+    ASSERT_TRUE(w.Trigger(TestRunCommand::CreateTemplate));
+    QPointer<TOpenOrSaveTemplateDialog> create = OpenOrSaveTemplateDialog();
+    ASSERT_FALSE(create.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(create.data()));
+    create->ProtocolCheck()->setChecked(false);
+    const struct {
+        const char* what;
+        QString name;
+        QString says;
+    } refused[] = {
+        {"300 characters", QString(300, QLatin1Char('n')), QStringLiteral("too long for a file name")},
+        {"a device name", QStringLiteral("NUL"), QStringLiteral("device")},
+        {"an invisible character", QStringLiteral("Assay") + QChar(0x200B), QStringLiteral("<U+200B>")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        create->NameEdit()->setText(c.name);
+        const int boxesBefore = boxes.Count();
+        QTest::mouseClick(create->ConfirmButton(), Qt::LeftButton);
+        ASSERT_EQ(boxes.Count(), boxesBefore + 1);
+        EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("The name is not a valid Filename!\r")))
+            << boxes.Last().Text.toStdString();
+        EXPECT_TRUE(boxes.Last().Text.contains(c.says)) << boxes.Last().Text.toStdString();
+        EXPECT_FALSE(create.isNull());
+        EXPECT_TRUE(create->isVisible());
+        EXPECT_EQ(storeEntries(), before);
+    }
+
+    create->NameEdit()->setText(QStringLiteral("Full disk"));
+    const int boxesBefore = boxes.Count();
+    {
+        const ScopedChangeFailure full(1, ENOSPC, true);
+        QTest::mouseClick(create->ConfirmButton(), Qt::LeftButton);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return create.isNull() || !create->isVisible(); }, 5000));
+    QStringList texts;
+    for (int i = boxesBefore; i < boxes.Count(); ++i)
+        texts << boxes.Records()[size_t(i)].Text;
+    const QString said = texts.join(QLatin1Char('|'));
+    EXPECT_TRUE(said.contains(QStringLiteral("The template Full disk could not be saved!\r"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("No space left on device"))) << said.toStdString();
+    // No template; at most the temporary file a disk that refuses its removal too keeps, which the next write of
+    // the name removes.
+    EXPECT_EQ(store.entryList(QDir::Files, QDir::Name), before);
 }

@@ -852,4 +852,62 @@ TEST(WalkFindingsEndToEnd, TheSignalPageShownAfterAnotherRunsSpectrumPageDrawsAl
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
+// The lists ticked on each chart page the run offers, by page and path of captions: each page is shown by its tab
+// first, as the tree offers the check boxes of the last chart page shown.
+QStringList TickedLists(WalkedWindow& w)
+{
+    static const std::pair<int, const char*> pages[] = {{TPageIndex::Signal, "signal"},
+        {TPageIndex::Spectrum, "spectrum"}, {TPageIndex::Standards, "standard curve"}, {TPageIndex::Enzyme, "enzyme"}};
+    QStringList ticked;
+    QTabWidget& tabs = *w.form->WorkingPages();
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (const auto& [page, name] : pages) {
+        if (!tabs.isTabVisible(page) || !tabs.isTabEnabled(page) || !w.ShowPage(page))
+            continue;
+        QApplication::processEvents();
+        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(w.Chain()->GetChainID()))) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (!node->Checkable || !node->Checked)
+                continue;
+            QString path = node->Caption;
+            for (TWorkflowNode* up = node->ParentNode(); up && up->ParentNode(); up = up->ParentNode())
+                path = up->Caption + QLatin1Char('/') + path;
+            ticked << QStringLiteral("%1: %2").arg(QLatin1String(name), path);
+        }
+    }
+    return ticked;
+}
+
+// Run 9 opened and closed unsaved, run 1 given a standard curve by the wizard, run 11 opened beside it, both saved
+// by Close All > Save All and opened again: run 1 ticks on each chart page what it ticked before. Nodes took their
+// check box at creation from a rule of their own, and a run opened while the tree already served the standard-curve
+// page kept it, so the raw-data and blank-corrected lists came back ticked there (the walk: open:48477 close:0
+// open:19359 wizard:86101 closereopen:41740).
+TEST(WalkFindingsEndToEnd, ARunSavedAndOpenedAgainTicksTheListsItTicked)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(9)) << w.LastBox();
+    w.program.Boxes.EnqueueButton(2); // No, should it ask
+    ASSERT_TRUE(w.Trigger(TestRunCommand::CloseTestRun));
+    w.program.Boxes.Clear();
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    ASSERT_TRUE(w.ConfirmWizard()) << w.LastBox();
+    ASSERT_NE(w.LastOf(tpStandardsCalculation), nullptr);
+    ASSERT_TRUE(w.OpenFromManager(11)) << w.LastBox();
+    ASSERT_TRUE(w.ClickRun(1)) << w.LastBox();
+    const QStringList ticked = TickedLists(w);
+    ASSERT_FALSE(ticked.isEmpty());
+
+    w.program.Boxes.EnqueueButton(1); // Save All
+    ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
+    ASSERT_EQ(w.Chain(), nullptr);
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(11)) << w.LastBox();
+    ASSERT_TRUE(w.ClickRun(1)) << w.LastBox();
+    EXPECT_EQ(TickedLists(w).join(QLatin1Char('\n')).toStdString(), ticked.join(QLatin1Char('\n')).toStdString());
+    SaveWidgetShot(*w.form, QStringLiteral("run1-ticks-reopened"));
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
 } // namespace walk_findings_test

@@ -209,6 +209,24 @@ TEST(AboutWindow, EscapeClosesItAndOnlyOneIsShown)
     KIVO_WAIT_TRUE(first.isNull());
 }
 
+// Shown again while it fades out, the window stays once its fade-in is over.
+TEST(AboutWindow, ShownAgainWhileFadingOutStays)
+{
+    ShowAboutForm();
+    QPointer<TAboutWindow> window = AboutForm();
+    ASSERT_FALSE(window.isNull());
+    KIVO_WAIT_TRUE(!window->Fading());
+    window->close();
+    ASSERT_TRUE(window->Fading());
+    ShowAboutForm();
+    EXPECT_EQ(AboutForm(), window.data());
+    KIVO_WAIT_TRUE(window.isNull() || !window->Fading());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    KIVO_WAIT_TRUE(window.isNull());
+}
+
 // The windows as the start-up drives them: the hidden main window, whose first show closes the start window, and
 // the selection window, whose frame close tells the start once with no reader chosen.
 TEST(StartupWidgets, TheMainWindowsFirstShowClosesTheStartWindow)

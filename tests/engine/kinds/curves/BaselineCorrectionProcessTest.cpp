@@ -194,3 +194,73 @@ TEST(BaselineCorrectionProcess, ADeletedBaselineRangeIsReplacedByABaselineRangeO
     range->SetBounds(0, 0);
     EXPECT_EQ(valuesOf(correction, "A01")[0], "0");
 }
+
+// A new baseline makes room in a lone range no process uses: the range keeps the cycles after the baseline, or before
+// it when the baseline reaches the last cycle; a range that would keep no cycle, or that lies beside the baseline,
+// stays. A correction that was not made drops its range again.
+TEST(BaselineCorrectionProcess, ANewBaselineRangeShrinksTheLoneUnusedRange)
+{
+    struct Case {
+        int rangeStart, rangeStop, first, last;
+        int start, stop; // the range afterwards
+    };
+    const Case cases[] = {
+        {0, 5, 1, 2, 3, 5},
+        {0, 5, 4, 5, 0, 3},
+        {0, 5, 0, 5, 0, 5}, // no cycle would stay
+        {0, 5, 0, 1, 2, 5},
+        {0, 2, 3, 4, 0, 2}, // beside the baseline
+        {2, 5, 0, 3, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << c.rangeStart << ".." << c.rangeStop << " baseline " << c.first << ".." << c.last);
+        auto chain = baselineRun();
+        while (chain->Ranges().GetRangeCount(false) > 0)
+            chain->Ranges().DeleteRange(chain->Ranges().GetItem(0));
+        TRange* range = chain->Ranges().FindByID(chain->AddRange(c.rangeStart, c.rangeStop));
+        TRange* added = AddBaselineRangeFor(*chain, c.first, c.last);
+        ASSERT_TRUE(added);
+        EXPECT_TRUE(added->IsBaseline());
+        EXPECT_EQ(added->GetStartIndex(), c.first);
+        EXPECT_EQ(added->GetStopIndex(), c.last);
+        EXPECT_EQ(range->GetStartIndex(), c.start);
+        EXPECT_EQ(range->GetStopIndex(), c.stop);
+        DropBaselineRange(*chain, added);
+        EXPECT_EQ(baselineRangeCount(*chain), 0);
+        EXPECT_EQ(chain->Ranges().GetRangeCount(false), 1);
+    }
+
+    // A range a process uses, or one of two, keeps its cycles.
+    for (const bool used : {true, false}) {
+        SCOPED_TRACE(used ? "used" : "one of two");
+        auto chain = baselineRun();
+        while (chain->Ranges().GetRangeCount(false) > 0)
+            chain->Ranges().DeleteRange(chain->Ranges().GetItem(0));
+        TRange* range = chain->Ranges().FindByID(chain->AddRange(0, 5));
+        if (used) {
+            TKinCalcObj slope;
+            slope.SetCalcType(KINID_SLOPE);
+            slope.Range = range;
+            AddProcess<TKineticProcess>(*chain, RootOf(*chain)->GetID(), slope);
+            ASSERT_TRUE(range->IsUsedByProcess());
+        } else {
+            chain->AddRange(0, 3);
+        }
+        ASSERT_TRUE(AddBaselineRangeFor(*chain, 1, 2));
+        EXPECT_EQ(range->GetStartIndex(), 0);
+        EXPECT_EQ(range->GetStopIndex(), 5);
+    }
+    // Without a chain's cycle count the baseline counts as reaching the last cycle.
+    int32_t start = 0;
+    int32_t stop = 9;
+    EXPECT_TRUE(ShrinkRangeBesideBaseline(3, 5, 0, start, stop));
+    EXPECT_EQ(stop, 2);
+    // A baseline over every cycle leaves the range no cycle: it stays; so does one at the very start of a range that
+    // ends on the last cycle.
+    start = 0;
+    stop = 9;
+    EXPECT_FALSE(ShrinkRangeBesideBaseline(0, 9, 10, start, stop));
+    EXPECT_EQ(stop, 9);
+    EXPECT_FALSE(ShrinkRangeBesideBaseline(0, 9, 10, start, stop));
+}

@@ -1,4 +1,4 @@
-#include "calcdialogs/pages/DataCalcPage.h"
+#include "calcdialogs/pages/TableCalcPage.h"
 
 #include "core/ReaderRegistry.h"
 #include "core/boxes/UserMessages.h"
@@ -13,7 +13,7 @@
 
 namespace kivo {
 
-TDataCalcPageController::TDataCalcPageController(ICalculationsView* form, TCalculationController* controller)
+TTableCalcPageController::TTableCalcPageController(ICalculationsView* form, TCalculationController* controller)
     : TBuiltPageController(form, controller)
 {
     m_factorRule.SetAllowFloat(true);
@@ -28,28 +28,28 @@ TDataCalcPageController::TDataCalcPageController(ICalculationsView* form, TCalcu
     SetFactor(m_factor);
 }
 
-void TDataCalcPageController::SetFactor(double factor)
+void TTableCalcPageController::SetFactor(double factor)
 {
     m_factor = factor;
     m_factorRule.SetValue(factor);
     m_factorText = FormatFloat3Digits(factor);
 }
 
-TEvaluationProcess* TDataCalcPageController::SelectedOf(int k) const
+TEvaluationProcess* TTableCalcPageController::SelectedOf(int k) const
 {
     const TComboState& box = k == 1 ? m_inputBox : m_inputBox2;
     const std::vector<TEvaluationProcess*>& candidates = m_candidates[Side(k)];
     return box.HasSelection() && size_t(box.Index) < candidates.size() ? candidates[size_t(box.Index)] : nullptr;
 }
 
-TEvaluationProcess* TDataCalcPageController::InputProcess(int32_t slot)
+TEvaluationProcess* TTableCalcPageController::InputProcess(int32_t slot)
 {
     const int k = slot == 1 ? 1 : 2;
     TEvaluationProcess* held = InputField(k);
     return held ? held : SelectedOf(k);
 }
 
-void TDataCalcPageController::FillInputList(TProcessCaptionList list)
+void TTableCalcPageController::FillInputList(TProcessCaptionList list)
 {
     if (list.empty())
         return;
@@ -65,7 +65,7 @@ void TDataCalcPageController::FillInputList(TProcessCaptionList list)
     Changed();
 }
 
-void TDataCalcPageController::FillInputs(int k)
+void TTableCalcPageController::FillInputs(int k)
 {
     TComboState& box = InputBoxOf(k);
     std::vector<TEvaluationProcess*>& candidates = m_candidates[Side(k)];
@@ -99,7 +99,7 @@ void TDataCalcPageController::FillInputs(int k)
         input = nullptr;
 }
 
-void TDataCalcPageController::InputSelected(int index)
+void TTableCalcPageController::InputSelected(int index)
 {
     if (!m_inputBox.Enabled || index < 0 || index >= m_inputBox.Items.size())
         return;
@@ -107,7 +107,7 @@ void TDataCalcPageController::InputSelected(int index)
     InputChanged(1);
 }
 
-void TDataCalcPageController::SecondInputSelected(int index)
+void TTableCalcPageController::SecondInputSelected(int index)
 {
     if (!m_inputBox2.Enabled || index < 0 || index >= m_inputBox2.Items.size())
         return;
@@ -115,7 +115,7 @@ void TDataCalcPageController::SecondInputSelected(int index)
     InputChanged(2);
 }
 
-void TDataCalcPageController::InputChanged(int k)
+void TTableCalcPageController::InputChanged(int k)
 {
     InputField(k) = SelectedOf(k);
     BuildWavelengths(k);
@@ -124,7 +124,7 @@ void TDataCalcPageController::InputChanged(int k)
     FormDataChanged(InputField(k));
 }
 
-void TDataCalcPageController::BuildWavelengths(int k)
+void TTableCalcPageController::BuildWavelengths(int k)
 {
     const size_t s = Side(k);
     const size_t o = 1 - s;
@@ -174,7 +174,7 @@ void TDataCalcPageController::BuildWavelengths(int k)
     WavelengthChanged(k);
 }
 
-void TDataCalcPageController::WavelengthSelected(int k, int index)
+void TTableCalcPageController::WavelengthSelected(int k, int index)
 {
     TComboState& box = m_wlBox[Side(k)];
     if (index < 0 || index >= box.Items.size())
@@ -184,7 +184,7 @@ void TDataCalcPageController::WavelengthSelected(int k, int index)
     Changed();
 }
 
-void TDataCalcPageController::WavelengthChanged(int k)
+void TTableCalcPageController::WavelengthChanged(int k)
 {
     const size_t s = Side(k);
     const size_t o = 1 - s;
@@ -209,13 +209,13 @@ void TDataCalcPageController::WavelengthChanged(int k)
     FormDataChanged();
 }
 
-void TDataCalcPageController::ReapplyDecimalSeparators()
+void TTableCalcPageController::ReapplyDecimalSeparators()
 {
     m_factorRule.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_factorText);
     Changed();
 }
 
-void TDataCalcPageController::ShowPage()
+void TTableCalcPageController::ShowPage()
 {
     m_factorRule.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_factorText);
     SetFactor(m_factor);
@@ -244,7 +244,7 @@ void TDataCalcPageController::ShowPage()
     Changed();
 }
 
-void TDataCalcPageController::OperationSelected(int index)
+void TTableCalcPageController::OperationSelected(int index)
 {
     if (index < 0 || index >= m_operationBox.Items.size())
         return;
@@ -253,7 +253,7 @@ void TDataCalcPageController::OperationSelected(int index)
     Changed();
 }
 
-void TDataCalcPageController::OperationChanged()
+void TTableCalcPageController::OperationChanged()
 {
     if (!m_operationBox.HasSelection() && !m_operationBox.Items.isEmpty())
         m_operationBox.Index = 0;
@@ -262,14 +262,14 @@ void TDataCalcPageController::OperationChanged()
     FormDataChanged();
 }
 
-void TDataCalcPageController::FactorEntered(const QString& text)
+void TTableCalcPageController::FactorEntered(const QString& text)
 {
     m_factorRule.Validate(text);
     m_factorText = text;
     FormDataChanged();
 }
 
-int TDataCalcPageController::IndexFromBox(int k) const
+int TTableCalcPageController::IndexFromBox(int k) const
 {
     const TComboState& box = m_wlBox[Side(k)];
     if (!box.Visible || !box.HasSelection() || box.Index == 0)
@@ -277,7 +277,7 @@ int TDataCalcPageController::IndexFromBox(int k) const
     return box.Index - 1;
 }
 
-bool TDataCalcPageController::Apply()
+bool TTableCalcPageController::Apply()
 {
     m_freshInputs = false;
     if (m_operationBox.HasSelection()) {
@@ -307,7 +307,10 @@ bool TDataCalcPageController::Apply()
         filter(1, m_operation->Channel1Filter, m_operation->Chrom1Filter);
         filter(2, m_operation->Channel2Filter, m_operation->Chrom2Filter);
         m_operation->RatioFactor = m_factor;
-        Requests()->DlgConfirmedProcessCalc(*m_operation);
+        TCalcTarget target = Target();
+        if (!target.Change)
+            target.SecondInput = InputProcess(2);
+        Requests()->DlgConfirmedTableCalc(target, *m_operation);
         return true;
     }
     if (!m_operation || !FInput1)
@@ -317,7 +320,7 @@ bool TDataCalcPageController::Apply()
     return true;
 }
 
-void TDataCalcPageController::LoadSettings(int32_t firstSource, int32_t secondSource, TRangeCalc operation,
+void TTableCalcPageController::LoadSettings(int32_t firstSource, int32_t secondSource, TRangeCalc operation,
     double factor, const QString& firstChannel, const QString& secondChannel, int32_t firstChromatic,
     int32_t secondChromatic)
 {

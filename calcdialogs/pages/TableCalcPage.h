@@ -1,7 +1,7 @@
 #pragma once
-// The data calculations page: the values of a first input combined value by value with those of a second input
-// (minus, divided by, plus, multiplied by), each input narrowed to one wavelength or "All", a division multiplied
-// by a factor. The only page with two input slots; each input list offers only what matches the other input.
+// The table calculation page ("Data Calculations"): the values of a first input combined value by value with those of a
+// second input (minus, divided by, plus, multiplied by), each input narrowed to one wavelength or "All", a division
+// multiplied by a factor. The only page with two input slots; each input list offers only what matches the other input.
 
 #include "calcdialogs/pages/ReferencePages.h"
 #include "calcdialogs/pages/SharedEntries.h"
@@ -13,9 +13,9 @@
 
 namespace kivo {
 
-class TDataCalcPageController : public TBuiltPageController {
+class TTableCalcPageController : public TBuiltPageController {
 public:
-    TDataCalcPageController(ICalculationsView* form, TCalculationController* controller);
+    TTableCalcPageController(ICalculationsView* form, TCalculationController* controller);
 
     bool Apply() override;
     TProcessType ProcessType() const override { return tpTableCalculation; }
