@@ -138,6 +138,8 @@ protected:
         fresh.Attach(&source, &rows);
         fresh.SetPlate(shown);
         fresh.SetEvents(events());
+        for (const TCell& cell : view.GetSelected())
+            fresh.SelectCell(cell.Row, cell.Col, true);
         return gridPaint(fresh, shown);
     }
 
@@ -175,11 +177,19 @@ TEST_F(PlateKeptLines, EveryChangeOfAWellsTextsShowsAtTheNextPaint)
         const char* what;
         std::function<void()> change;
         bool shownAnew; // false: nothing a well shows changed, so no well is fetched
+        bool marked = false; // the wells' texts stay, their marks change
     };
     const Step steps[] = {
         {"the first paint", [] {}, true},
         {"painted again", [] {}, false},
         {"another node of the run selected", [&] { controller.Model()->SelectNode(nodes[1], false); }, false},
+        {"wells selected",
+            [&] {
+                view.SelectCell(0, 1, true);
+                view.SelectCell(2, 3, true);
+            },
+            false, true},
+        {"a well's selection undone", [&] { view.UnselectCell(0, 1, true); }, false, true},
         {"a value", [&] { groupAt(nodes[0], shown, "A01").GetSingleData(0).SetRawValue(4242); }, true},
         {"a value made invalid", [&] { groupAt(nodes[0], shown, "A02").GetSingleData(0).SetInvalid(1); }, true},
         {"a value's colour", [&] { groupAt(nodes[1], shown, "A04").GetSingleData(0).SetColor(0x0000FF); }, true},
@@ -232,7 +242,7 @@ TEST_F(PlateKeptLines, EveryChangeOfAWellsTextsShowsAtTheNextPaint)
         EXPECT_EQ(source.Fetches, step.shownAnew ? shown->WellCount() : 0);
         EXPECT_EQ(painted, freshGridPaint(shown));
         if (!before.isNull()) {
-            EXPECT_EQ(painted != before, step.shownAnew);
+            EXPECT_EQ(painted != before, step.shownAnew || step.marked);
         }
         before = painted;
     }
