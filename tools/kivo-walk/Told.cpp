@@ -48,6 +48,11 @@ const TExpectedTold kExpected[] = {
         "will be removed!",
         TWhen::Always},
     {"Reset Settings and Layout", "Reset settings of selected test run\\?", TWhen::Always},
+    {"Reset Test Run layout\\.\\.\\.",
+        "Do you really want to reset the settings and the layout of test run: .*\\(ID: \\d+\\)\nThe layout will be "
+        "reset "
+        "to protocol layout\\.\nAll settings will be set to default and all calculations will be closed!",
+        TWhen::Always},
     {"Reset Test Run Settings",
         "At least one test run was signed!\nSettings and layout changes can not be reseted for signed test runs!",
         TWhen::Always},
@@ -127,7 +132,7 @@ const TExpectedTold kExpected[] = {
     {nullptr,
         "The (audit-trail entry|modified flag) of test run (?<run>\\d+) was (written without a new hash value|not "
         "changed): the test run fails its check\\.\n(The test run was opened although a manipulation was "
-        "detected\\.|The hash value of the test run could not be confirmed\\.)",
+        "detected\\.|The hash value of the test run could not be confirmed\\.|Hash value check failed! [\\s\\S]*)",
         TWhen::RunFailsCheck},
 };
 
