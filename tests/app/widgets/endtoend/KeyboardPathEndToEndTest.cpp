@@ -269,7 +269,7 @@ void WalkByKeys(bool modern)
     QTableView* grid = manager->Grid();
     int row = -1;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
-        if (grid->model()->index(r, trcTestId).data(TTestRunListModel::TestRunNoRole).toInt() == 1)
+        if (grid->model()->index(r, int(TTestRunColumn::TestId)).data(TTestRunListModel::TestRunNoRole).toInt() == 1)
             row = r;
     ASSERT_GE(row, 0) << "run 1 is not listed";
     ASSERT_TRUE(grid->hasFocus() || (grid->setFocus(), QTest::qWaitFor([grid] { return grid->hasFocus(); }, 5000)));
