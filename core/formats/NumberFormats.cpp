@@ -764,9 +764,14 @@ QString GetNumberEditRegex(const TNumberFormatRec& format, TProcessType processT
 {
     QString re = QStringLiteral("-?\\d*");
     const int digits = GetFormatDigits(format, processType);
-    if (digits > 0)
-        re += QRegularExpression::escape(QString(CurrentDecimalSeparator())) + QStringLiteral("?[0-9]{0,")
+    // Typed numbers are read with either decimal mark, so the mask lets both through besides the program's own.
+    if (digits > 0) {
+        QString marks = QStringLiteral(".,");
+        if (!marks.contains(CurrentDecimalSeparator()))
+            marks += CurrentDecimalSeparator();
+        re += QLatin1Char('[') + QRegularExpression::escape(marks) + QStringLiteral("]?[0-9]{0,")
             + QString::number(digits) + QLatin1Char('}');
+    }
     return re;
 }
 

@@ -356,14 +356,27 @@ TEST_F(NumberFormats, NumberEditRegex)
     };
     EXPECT_EQ(GetNumberEditRegex(rec(vRawData), tpRawData), "-?\\d*");
     const QString od = GetNumberEditRegex(rec(vOd), tpRawData);
-    EXPECT_EQ(od, "-?\\d*\\.?[0-9]{0,3}");
-    EXPECT_TRUE(accepts(od, "-1.234"));
-    EXPECT_FALSE(accepts(od, "1x234")); // the separator is no wildcard
-    EXPECT_FALSE(accepts(od, "1.2345"));
-    TFormatSettings fs = GetFormatSettings();
-    fs.DecimalSeparator = QLatin1Char(',');
-    SetFormatSettings(fs);
-    EXPECT_TRUE(accepts(GetNumberEditRegex(rec(vOd), tpRawData), "1,25"));
+    // Either decimal mark may be typed, whatever the program's own; the marks are no wildcards.
+    struct Case {
+        QChar separator;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {{u'.', "-1.234", true}, {u'.', "1,25", true}, {u'.', "1x234", false}, {u'.', "1.2345", false},
+        {u'.', "1.2.3", false}, {u',', "1,25", true}, {u',', "1.8", true}, {u',', "1,,2", false}, {u'\'', "1'5", true},
+        {u'\'', "1.5", true}, {u'\'', "1'5'", false}};
+    for (const Case& c : cases) {
+        TFormatSettings fs = GetFormatSettings();
+        fs.DecimalSeparator = c.separator;
+        SetFormatSettings(fs);
+        const QString od = GetNumberEditRegex(rec(vOd), tpRawData);
+        EXPECT_EQ(accepts(od, QString::fromLatin1(c.text)), c.accepted) << c.text << " with " << c.separator.toLatin1();
+        double value = 0;
+        if (c.accepted) {
+            EXPECT_TRUE(TryStrToValue(QString::fromLatin1(c.text), value))
+                << c.text << " passes the mask but is read as no number";
+        }
+    }
     EXPECT_EQ(GetFormatDigits(explicitRec(5, tnFloat, false), tpRawData), 5);
     SetCycleMode(false);
     EXPECT_EQ(GetFormatDigits(rec(vCycleTimeS), tpRawData), 2); // interval time
