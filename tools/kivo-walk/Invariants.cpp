@@ -137,12 +137,12 @@ QString TWalker::Check()
         return error;
     // The plate page shows the current run's plate; a hidden one is prepared once shown.
     const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
-    if (plate && W().form->WorkingPages()->currentIndex() == TPageIndex::Plate
+    if (plate && TPageIndex(W().form->WorkingPages()->currentIndex()) == TPageIndex::Plate
         && !QTest::qWaitFor([&] { return W().form->PlatePage()->ShownPlate() == plate; }, 5000))
         return QStringLiteral("plate: the plate page does not show the plate of run %1").arg(run);
     // The table page's list is the current run's.
     if (const auto* table = Table();
-        table && table->List() && W().form->WorkingPages()->currentIndex() == TPageIndex::Table) {
+        table && table->List() && TPageIndex(W().form->WorkingPages()->currentIndex()) == TPageIndex::Table) {
         if (table->GetDataRows().empty())
             return QStringLiteral("table: the table of run %1 shows no rows").arg(run);
     }

@@ -346,7 +346,7 @@ TEST(ViewWindowsEndToEnd, TableWorkbookOfRun1WithAStandardCurveHoldsItsFitSheetA
     workflow.ShowNodeInNextRow(concentrations);
     w.form->Controller().RowSelectionChanged();
     workflow.FocusProcessNode(standards);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     QString unit;
     chain->GetParameters()->GetStringValue(SP_ConcUnit, 0, unit);
