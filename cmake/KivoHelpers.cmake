@@ -23,9 +23,11 @@ if(KIVO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(KIVO_LIBFUZZER)
-    # Coverage for every library the fuzz targets link; the fuzz programs add the libFuzzer main.
-    add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address)
+    # Coverage for every library the fuzz targets link; the fuzz programs add the libFuzzer main. Undefined behaviour
+    # ends the run as a finding, as an address fault does.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
 endif()
 
 # kivo_glob_sources(<out-var> <dir> [RECURSE]): the .cpp/.h files of a folder. Subfolders that have their

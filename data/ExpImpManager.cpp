@@ -43,6 +43,12 @@ QString& lastChosenFile()
     return file;
 }
 
+IExpImpManager::TChosenFileListener& chosenFileListener()
+{
+    static IExpImpManager::TChosenFileListener listener;
+    return listener;
+}
+
 int32_t hostChooseFile(void*, int32_t save, const char* title, const char* suggested, char* path, int32_t pathCap)
 {
     try {
@@ -56,6 +62,8 @@ int32_t hostChooseFile(void*, int32_t save, const char* title, const char* sugge
             return 0;
         const QByteArray bytes = QFile::encodeName(chosen);
         if (bytes.size() + 1 > pathCap)
+            return 0;
+        if (chosenFileListener() && !chosenFileListener()(chosen))
             return 0;
         std::memcpy(path, bytes.constData(), size_t(bytes.size()) + 1);
         lastChosenFile() = chosen;
@@ -548,6 +556,11 @@ bool TExpImpManager::RecoverRunFolder(const QString& path, TExpImpReceipt* recei
 QString TExpImpManager::LastChosenFile() const
 {
     return lastChosenFile();
+}
+
+void TExpImpManager::SetChosenFileListener(TChosenFileListener listener)
+{
+    chosenFileListener() = std::move(listener);
 }
 
 bool TExpImpManager::ImportFileAvailable()

@@ -77,6 +77,10 @@ public:
     virtual QString LastError() const = 0;
     // The file the user chose in the library's file dialog during the last CallExpImp; empty when none.
     virtual QString LastChosenFile() const { return {}; }
+    // Told of each file the user chooses in the library's file dialog, before the library reads it; answering
+    // false takes the choice back (the library then finds none chosen). An empty listener tells nobody.
+    using TChosenFileListener = std::function<bool(const QString& file)>;
+    virtual void SetChosenFileListener(TChosenFileListener listener) { }
     // Settles an interrupted copy or import of the library in the run folder and answers its receipt; false when
     // the library cannot say (missing, without the routine, or its journal unreadable: LastError says why).
     virtual bool RecoverRunFolder(const QString& path, TExpImpReceipt* receipt)
@@ -112,6 +116,7 @@ public:
     bool LoginInUse() const override { return m_loginInUse; }
     QString LastError() const override { return m_lastError; }
     QString LastChosenFile() const override;
+    void SetChosenFileListener(TChosenFileListener listener) override;
     bool RecoverRunFolder(const QString& path, TExpImpReceipt* receipt) override;
 
     bool IsExpImpLoaded() const { return m_expImp.handle != nullptr; }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer and runs one of them.
+# Builds the fuzz targets with clang and libFuzzer, under the address and undefined-behaviour sanitizers, and runs
+# one of them.
 #   scripts/fuzz.sh                 build every target and list them
 #   scripts/fuzz.sh NAME [SECONDS]  fuzz NAME (default 120 s); new crash inputs land in the build folder
 # A failed configuration or build names the step and shows its errors; the whole output is in build-fuzz/build.log.

@@ -366,20 +366,18 @@ std::optional<QStringList> TKivoFormSettings::GetTestRunSettingsText(const QStri
     return settings->GetSettingsDocumentLines(stTestrun, id);
 }
 
-void TKivoFormSettings::SetTestRunSettingsText(const QString& testRunNo, const QString& text)
+bool TKivoFormSettings::SetTestRunSettingsText(const QString& testRunNo, const QString& text)
 {
     ISettingsManager* settings = manager();
     const TIDString id = TestRunId(testRunNo);
-    if (settings && !id.ID1.isEmpty())
-        settings->ImportSettingsText(stTestrun, id, text);
+    return settings && !id.ID1.isEmpty() && settings->ImportSettingsText(stTestrun, id, text);
 }
 
-void TKivoFormSettings::DeleteTestRunSettings(const QString& testRunNo, int flag)
+bool TKivoFormSettings::DeleteTestRunSettings(const QString& testRunNo, int flag)
 {
     ISettingsManager* settings = manager();
     const TIDString id = TestRunId(testRunNo);
-    if (settings && !id.ID1.isEmpty())
-        settings->DeleteScopeSettings(stTestrun, id, flag != 0);
+    return !settings || id.ID1.isEmpty() || settings->DeleteScopeSettings(stTestrun, id, flag != 0);
 }
 
 bool TKivoFormSettings::IsLayoutChanged()

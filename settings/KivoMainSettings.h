@@ -69,12 +69,12 @@ public:
     void SaveLayoutAssignment(int32_t testRunNo) override;
     void CollectTestRunSettings() override;
     std::optional<QStringList> GetTestRunSettingsText(const QString& testRunNo) override;
-    void SetTestRunSettingsText(const QString& testRunNo, const QString& text) override;
-    void ImportTestRunSettings(const QString& testRunNo, const QString& text)
+    bool SetTestRunSettingsText(const QString& testRunNo, const QString& text) override;
+    bool ImportTestRunSettings(const QString& testRunNo, const QString& text)
     {
-        SetTestRunSettingsText(testRunNo, text);
+        return SetTestRunSettingsText(testRunNo, text);
     }
-    void DeleteTestRunSettings(const QString& testRunNo, int flag) override;
+    bool DeleteTestRunSettings(const QString& testRunNo, int flag) override;
 
     // ---- registration
     // The main window and navigation panel groups of the Windows user (settings/UserSettingsGroups).

@@ -55,9 +55,10 @@ public:
     // The test-run half: the settings document of a run (number as text) for the current program user. The lines
     // of the stored document; none when there is none.
     virtual std::optional<QStringList> GetTestRunSettingsText(const QString& testRunNo) { return std::nullopt; }
-    // Stores the text as the run's document, replacing a stored one.
-    virtual void SetTestRunSettingsText(const QString& testRunNo, const QString& text) { }
-    virtual void DeleteTestRunSettings(const QString& testRunNo, int flag) { }
+    // Stores the text as the run's document, replacing a stored one; false (reported) when it was not stored.
+    virtual bool SetTestRunSettingsText(const QString& testRunNo, const QString& text) { return true; }
+    // Removes the run's document; false (reported) when it stays.
+    virtual bool DeleteTestRunSettings(const QString& testRunNo, int flag) { return true; }
     // True when the layout stored for the run has plate IDs; they then replace the first entries of ids (at most
     // as many as ids holds).
     virtual bool ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids) { return false; }

@@ -70,7 +70,50 @@ bool hasDocument(TSettingsType scope, const TIDString& id)
     return scope < StoredScopeCount && !(scope == stTestrun && id.ID1.isEmpty());
 }
 
+// Without a journal of the runs: the entry goes through the services' own write, and nothing is left to settle.
+class TPlainDocumentChange : public ISettingsDocumentChange {
+public:
+    TPlainDocumentChange(ISettingsTestRunServices& services, int32_t testRunNo)
+        : m_services(services)
+        , m_testRunNo(testRunNo)
+    { }
+    void WriteAuditTrail(const QString& text) override { m_services.WriteAuditTrail(text, m_testRunNo); }
+    bool Complete(bool storeFailed, QString*) override { return !storeFailed; }
+
+private:
+    ISettingsTestRunServices& m_services;
+    int32_t m_testRunNo;
+};
+
+// A change of a run's settings that did not stand: shown, since the user asked for it.
+void reportUnsettledChange(const QString& text)
+{
+    ReportHandledError(SettingsManagerName, QStringLiteral("Settings not saved!"), HandledKind(), text,
+        QStringLiteral("TSettingsManager.SaveValues"), true);
+}
+
+// Removes the stored document of a scope instance; false when it stays.
+bool removeStoredDocument(const QString& name, const QString& database)
+{
+    IDALInterface* dal = GetDALInterface();
+    if (!dal || !dal->ExistsTable(name, database, DefaultSessionName))
+        return true;
+    QString folder = dal->GetDirPath(database);
+    if (folder.isEmpty())
+        return false;
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('\\');
+    dal->DelFile(folder + name + QStringLiteral(".xml"));
+    return !dal->ExistsTable(name, database, DefaultSessionName);
+}
+
 } // namespace
+
+std::unique_ptr<ISettingsDocumentChange> ISettingsTestRunServices::BeginDocumentChange(
+    int32_t testRunNo, const QString&, const QString&, const std::optional<QByteArray>&, QString*)
+{
+    return std::make_unique<TPlainDocumentChange>(*this, testRunNo);
+}
 
 struct TSettingsAttribute {
     QString Name;
@@ -566,6 +609,20 @@ void TSettingsManager::AddTestrunComment(const QString& text)
         services->WriteAuditTrail(text, number);
 }
 
+std::unique_ptr<ISettingsDocumentChange> TSettingsManager::BeginTestRunChange(
+    int32_t testRunNo, const TIDString& scopeId, const std::optional<QByteArray>& after)
+{
+    ISettingsTestRunServices* services = testRunServices();
+    QString why;
+    std::unique_ptr<ISettingsDocumentChange> change = services
+        ? services->BeginDocumentChange(
+            testRunNo, SettingsDatabaseName(stTestrun), SettingsDocumentName(stTestrun, scopeId), after, &why)
+        : nullptr;
+    if (!change)
+        reportUnsettledChange(QStringLiteral("The settings of test run %1 were not saved: %2").arg(testRunNo).arg(why));
+    return change;
+}
+
 void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text)
 {
     const TIDString id = Resolve(scope, scopeId);
@@ -588,12 +645,31 @@ void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
         return;
     for (size_t i = 0; i < objects.size(); ++i)
         WriteScopeValues(*document, scope, id, objects[i]->ID, objects[i]->ObjectClass, values[i]);
-    if (!m_documents.Store(scope, id.ID1, std::move(document)))
+    // A changed run's document and the entry of its audit trail are one change: both stand, or neither.
+    int number = 0;
+    const bool entry = scope == stTestrun && changed && text != QLatin1String("no") && testRunServices()
+        && testRunNumber(id.ID1, number);
+    std::unique_ptr<ISettingsDocumentChange> change
+        = entry ? BeginTestRunChange(number, id, document->SaveToText()) : nullptr;
+    if (entry && !change)
+        return;
+    const bool stored = m_documents.Store(scope, id.ID1, std::move(document));
+    if (change) {
+        if (stored)
+            change->WriteAuditTrail(QStringLiteral("Settings have been changed."));
+        QString why;
+        if (!change->Complete(!stored, &why)) {
+            // Put back, or left to be: the document is read anew, and the values still count as changed.
+            m_documents.ReleaseInstance(scope, id.ID1);
+            if (!why.isEmpty())
+                reportUnsettledChange(why);
+            return;
+        }
+    }
+    if (!stored)
         return;
     for (size_t i = 0; i < objects.size(); ++i)
         objects[i]->SetLoadedValues(id, scope, values[i]);
-    if (scope == stTestrun && changed && text != QLatin1String("no"))
-        AddTestrunComment(QStringLiteral("Settings have been changed."));
 }
 
 bool TSettingsManager::HasUnsavedChanges(TSettingsType scope)
@@ -676,33 +752,30 @@ void TSettingsManager::UnloadScope(TSettingsType scope, const TIDString& scopeId
     m_documents.Release(scope);
 }
 
-void TSettingsManager::DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory)
+bool TSettingsManager::DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory)
 {
     if (!hasDocument(scope, scopeId))
-        return;
-    if (scope == stTestrun && withHistory) {
-        const TIDString former = m_scopeIds[stTestrun];
-        m_scopeIds[stTestrun] = scopeId;
-        try {
-            AddTestrunComment(QStringLiteral("Settings deleted / reseted..."));
-        } catch (...) { // the deletion goes on
-        }
-        m_scopeIds[stTestrun] = former;
-    }
+        return true;
     m_documents.ReleaseInstance(scope, scopeId.ID1);
-    IDALInterface* dal = GetDALInterface();
-    if (!dal)
-        return;
     const QString name = SettingsDocumentName(scope, scopeId);
     const QString database = SettingsDatabaseName(scope);
-    if (!dal->ExistsTable(name, database, DefaultSessionName))
-        return;
-    QString folder = dal->GetDirPath(database);
-    if (folder.isEmpty())
-        return;
-    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('\\');
-    dal->DelFile(folder + name + QStringLiteral(".xml"));
+    // The entry and the removal are one change of the run.
+    int number = 0;
+    const bool entry = scope == stTestrun && withHistory && testRunServices() && testRunNumber(scopeId.ID1, number);
+    std::unique_ptr<ISettingsDocumentChange> change
+        = entry ? BeginTestRunChange(number, scopeId, std::nullopt) : nullptr;
+    if (entry && !change)
+        return false;
+    if (change)
+        change->WriteAuditTrail(QStringLiteral("Settings deleted / reseted..."));
+    const bool removed = removeStoredDocument(name, database);
+    QString why;
+    if (change && !change->Complete(!removed, &why)) {
+        if (!why.isEmpty())
+            reportUnsettledChange(why);
+        return false;
+    }
+    return removed;
 }
 
 std::optional<QStringList> TSettingsManager::GetSettingsDocumentLines(TSettingsType scope, const TIDString& scopeId)
@@ -750,16 +823,16 @@ bool TSettingsManager::HasValidSettingsDocument(TSettingsType scope, const TIDSt
     return false;
 }
 
-void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text)
+bool TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text)
 {
     IDALInterface* dal = hasDocument(scope, scopeId) ? GetDALInterface() : nullptr;
     if (!dal)
-        return;
+        return false;
     const QString database = SettingsDatabaseName(scope);
     const QString name = SettingsDocumentName(scope, scopeId);
     std::unique_ptr<TXMLDocument> document = dal->CreateXMLDocument(name, database, DefaultSessionName, false);
     if (!document)
-        return;
+        return false;
     // The text is decoded already, whatever its declaration says.
     const QByteArray bytes = text.toUtf8();
     QString why = QStringLiteral("no element");
@@ -770,7 +843,7 @@ void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& 
                            "support")
                 .arg(name, why),
             QStringLiteral("TSettingsManager.ImportSettingsText"), false);
-        return;
+        return false;
     }
     // The instance ids of the text are those of the first "Setting"; its settings move to the new instance, and
     // the object ids that end in "_" and the old id take the new one.
@@ -800,8 +873,9 @@ void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& 
             }
         }
     }
-    SaveSettingsDocument(*document, scope, QStringLiteral("TSettingsManager.ImportSettingsText"));
+    const bool stored = SaveSettingsDocument(*document, scope, QStringLiteral("TSettingsManager.ImportSettingsText"));
     m_documents.ReleaseInstance(scope, scopeId.ID1);
+    return stored;
 }
 
 void TSettingsManager::SaveTestrunLayoutAssignment(TSettingsType scope, const TIDString& scopeId)

@@ -12,6 +12,7 @@
 #include "core/Manager.h"
 #include "core/settings/SettingsDocuments.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -60,7 +61,8 @@ public:
         (void)scope;
         return false;
     }
-    virtual void DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory) = 0;
+    // False when the stored document stays (reported).
+    virtual bool DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory) = 0;
     // Collects the object's values and detaches it from its owner; false when not registered.
     virtual bool DetachObject(const QString& id, const QString& altId) = 0;
     virtual void CollectScopeValues(TSettingsType scope) = 0;
@@ -83,8 +85,9 @@ public:
     // text "no" suppresses the audit-trail entry of a changed test run.
     virtual void SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text) = 0;
     virtual void SaveObjectToAllScopes(const QString& objectClass, const QString& id, const QString& altId) = 0;
-    // Stores a scope document's text (from another test run) with its ids rewritten to the given instance.
-    virtual void ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text) = 0;
+    // Stores a scope document's text (from another test run) with its ids rewritten to the given instance; false
+    // when it was not stored (reported).
+    virtual bool ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text) = 0;
     virtual bool RebindSettingsObj(const QString& id, const QString& altId, const void* owner,
         const TApplySettingsProc& apply, const TCollectSettingsProc& collect)
         = 0;
@@ -114,6 +117,19 @@ public:
     }
 };
 
+// A change of a test run's stored settings document together with the entry of its audit trail that tells of it:
+// begun before either is written, it is one change, which the next start (or the next change of the runs) undoes
+// whole when it is cut short.
+class ISettingsDocumentChange {
+public:
+    virtual ~ISettingsDocumentChange() = default;
+    // Appends the entry to the run's audit trail, within the change.
+    virtual void WriteAuditTrail(const QString& text) = 0;
+    // Ends the change: true when the document and the entry stand. Otherwise (storing the document failed, or the
+    // entry) the change is undone at once or left to the next start, and *error says why and which.
+    virtual bool Complete(bool storeFailed, QString* error) = 0;
+};
+
 // What the manager needs of the test runs; the data layer installs it (nothing installed: no run is signed, there
 // are no listeners and no audit trail).
 class ISettingsTestRunServices {
@@ -124,6 +140,11 @@ public:
     virtual void NotifyListeners() = 0;
     // Appends an entry to the run's audit trail; false when it was not written.
     virtual bool WriteAuditTrail(const QString& text, int32_t testRunNo) = 0;
+    // Begins the change of the run's document (database, document name) that the bytes `after` replace (none: the
+    // change removes it); nullptr with *error when it cannot begin, nothing written then. Without a journal of the
+    // runs, a change whose entry goes through WriteAuditTrail.
+    virtual std::unique_ptr<ISettingsDocumentChange> BeginDocumentChange(int32_t testRunNo, const QString& database,
+        const QString& document, const std::optional<QByteArray>& after, QString* error);
 };
 TManagerInstance<ISettingsTestRunServices>& SettingsTestRunServicesInstance();
 
@@ -138,7 +159,7 @@ public:
     void SaveTestrunLayoutAssignment(TSettingsType scope, const TIDString& scopeId) override;
     bool CloseScope(TSettingsType scope, const QString& question, bool saveWithoutAsking) override;
     bool HasUnsavedChanges(TSettingsType scope) override;
-    void DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory) override;
+    bool DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory) override;
     bool DetachObject(const QString& id, const QString& altId) override;
     void CollectScopeValues(TSettingsType scope) override;
     TIDString GetScopeId(TSettingsType scope) const override;
@@ -154,7 +175,7 @@ public:
     void SaveTestrunLayoutIfChanged(int32_t testRunNo) override;
     void SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text) override;
     void SaveObjectToAllScopes(const QString& objectClass, const QString& id, const QString& altId) override;
-    void ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text) override;
+    bool ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text) override;
     bool RebindSettingsObj(const QString& id, const QString& altId, const void* owner, const TApplySettingsProc& apply,
         const TCollectSettingsProc& collect) override;
     void ApplyScopeValues(TSettingsType scope) override;
@@ -178,6 +199,9 @@ private:
         TSettingsType scope);
     void UnloadValues(TSettingsType scope, const TIDString& scopeId);
     void AddTestrunComment(const QString& text);
+    // The change of the run's document and its entry; nullptr (reported) when it cannot begin.
+    std::unique_ptr<ISettingsDocumentChange> BeginTestRunChange(
+        int32_t testRunNo, const TIDString& scopeId, const std::optional<QByteArray>& after);
     void RemoveStoredObject(TSettingsType scope, const TIDString& scopeId, const QString& objectId);
 
     std::vector<std::unique_ptr<TSettingsObject>> m_objects;

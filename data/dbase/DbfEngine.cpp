@@ -399,6 +399,66 @@ bool readRecordBytes(const QString& path, qint64 index, QByteArray* bytes, DbErr
     return ok;
 }
 
+namespace {
+
+// One record's stored bytes read as a cursor would read them.
+class RecordImage : public DbfDataSet {
+public:
+    bool load(const QString& path, const QByteArray& bytes, DbError* error)
+    {
+        const QString dbf = findTableFile(path);
+        if (dbf.isEmpty()) {
+            dbase::setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
+            return false;
+        }
+        m_file = TableFile::open(dbf, OpenMode::ReadOnly, error);
+        if (!m_file)
+            return false;
+        if (bytes.size() != qsizetype(m_file->header().recordLength)) {
+            dbase::setError(error, DbCatData, DbDataBadValue,
+                QStringLiteral("%1 bytes are no record of %2").arg(bytes.size()).arg(tableNameOf(path)));
+            return false;
+        }
+        m_bytes = bytes;
+        m_schema = std::make_shared<Schema>(m_file->header().fields);
+        m_memo = m_file->memo();
+        m_open = true;
+        m_pos = 0;
+        m_eof = m_bof = false;
+        return true;
+    }
+    qint64 recordCount() const override { return 1; }
+
+protected:
+    const char* currentRecord() const override { return m_bytes.constData(); }
+    qint64 currentKey() const override { return 0; }
+
+private:
+    std::unique_ptr<TableFile> m_file;
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+bool recordTexts(const QString& path, const QByteArray& bytes, QList<QPair<QString, QString>>* texts, DbError* error)
+{
+    texts->clear();
+    RecordImage image;
+    if (!image.load(path, bytes, error))
+        return false;
+    for (int i = 0; i < image.fieldCount(); ++i) {
+        bool ok = false;
+        const QString text = image.text(i, &ok);
+        if (!ok) {
+            if (error)
+                *error = image.error();
+            return false;
+        }
+        texts->append({image.field(i).name, text});
+    }
+    return true;
+}
+
 bool writeRecordBytes(const QString& path, qint64 index, const QByteArray& bytes, DbError* error)
 {
     std::unique_ptr<TableFile> file = openForRecord(path, OpenMode::ReadWrite, index, error);

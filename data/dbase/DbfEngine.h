@@ -34,6 +34,10 @@ bool clearMemoFields(const QString& path, DbError* error);
 
 // The stored bytes of the record at a physical (0-based) index, deletion byte first; deleted records too.
 bool readRecordBytes(const QString& path, qint64 index, QByteArray* bytes, DbError* error);
+// The fields of a record's stored bytes (as readRecordBytes gives them) in their text form (DbfDataSet::text), memo
+// texts read from the table's memo file: *texts holds one (name, text) per field, in table order. False when the
+// bytes are no record of the table or a value does not read.
+bool recordTexts(const QString& path, const QByteArray& bytes, QList<QPair<QString, QString>>* texts, DbError* error);
 // Puts bytes read so back at their index (a change undone or redone), under the header lock, flushed to disk. The
 // index must hold a record and the bytes must be a record of the table.
 bool writeRecordBytes(const QString& path, qint64 index, const QByteArray& bytes, DbError* error);

@@ -19,6 +19,7 @@
 #include "data/WorkflowServices.h"
 #include "data/rules/ParameterList.h"
 #include "data/rules/SemaMap.h"
+#include "data/testruns/ChangeJournal.h"
 #include "data/testruns/ChangeRecovery.h"
 #include "data/testruns/DatabaseBusySection.h"
 #include "data/testruns/RunRecordChange.h"
@@ -71,8 +72,90 @@ QString currentUserName()
     return users ? users->GetUser()->Name : QString();
 }
 
+// A run's settings document and the entry of its audit trail, journaled as one change: one cut short, or whose
+// document or entry could not be written, is undone whole (the document as it was, the record as it was).
+class TSettingsDocumentChange : public ISettingsDocumentChange {
+public:
+    explicit TSettingsDocumentChange(int32_t testRunNo)
+        : m_testRunNo(testRunNo)
+    { }
+
+    bool Begin(const QString& database, const QString& document, const std::optional<QByteArray>& after, QString* error)
+    {
+        const TRunRecordNames names;
+        IDALInterface* dal = GetDALInterface();
+        if (!m_busy || !dal || !names.IsValid()) {
+            *error = m_busy ? QStringLiteral("there is no test-run table.") : QStringLiteral("the test runs are busy.");
+            return false;
+        }
+        const QString runPath = dal->GetDirPath(names.Database);
+        m_journal.emplace(NativePath(runPath), names.Table, runPath);
+        if (!m_journal->Begin(
+                "settings", m_testRunNo, QStringLiteral("the settings of test run %1").arg(m_testRunNo), m_busy, error))
+            return false;
+        if (m_journal->AddDocument(database, document, after, error))
+            return true;
+        // Nothing was written but the journal's first line, which the recovery drops.
+        m_journal->Discard();
+        return false;
+    }
+    void WriteAuditTrail(const QString& text) override
+    {
+        IBusinessLayer* business = GetBusinessLayer();
+        m_entry
+            = business ? business->WriteAuditTrail(text, m_testRunNo, nullptr, &m_busy) : TRunRecordWrite::NotWritten;
+        m_entryWritten = true;
+    }
+    bool Complete(bool storeFailed, QString* error) override
+    {
+        QString why;
+        if (!storeFailed && !EntryFailed() && !m_journal->Unsettled() && m_journal->Complete(&why))
+            return true;
+        if (why.isEmpty())
+            why = storeFailed ? QStringLiteral("its document could not be stored.")
+                              : QStringLiteral("the entry of its audit trail could not be written.");
+        const TChangeOutcome outcome = SettleChangeNow(*m_journal, m_busy);
+        // A document that was not stored is reported by the store; undone, nothing else is left to say.
+        if (storeFailed && outcome == TChangeOutcome::Undone)
+            return false;
+        *error = QStringLiteral("The settings of test run %1 were not saved: %2\r%3")
+                     .arg(m_testRunNo)
+                     .arg(why, ChangeOutcomeText(outcome, QStringLiteral("The change")));
+        return false;
+    }
+
+private:
+    // A run without an audit trail, or without a record, has nothing that could lag its settings.
+    bool EntryFailed() const
+    {
+        if (!m_entryWritten || IsWritten(m_entry) || NoAuditTrail)
+            return false;
+        if (m_entry != TRunRecordWrite::NotWritten)
+            return true;
+        const TRunRecordNames names;
+        qint64 index = -1;
+        QByteArray bytes;
+        return names.IsValid()
+            && ReadRunRecordBytes(m_journal->TablePath(), names.NumberField, m_testRunNo, &index, &bytes);
+    }
+
+    int32_t m_testRunNo;
+    TDatabaseBusySection m_busy;
+    std::optional<TChangeJournal> m_journal;
+    TRunRecordWrite m_entry = TRunRecordWrite::NotWritten;
+    bool m_entryWritten = false;
+};
+
 class TSettingsTestRunServices : public ISettingsTestRunServices {
 public:
+    std::unique_ptr<ISettingsDocumentChange> BeginDocumentChange(int32_t testRunNo, const QString& database,
+        const QString& document, const std::optional<QByteArray>& after, QString* error) override
+    {
+        auto change = std::make_unique<TSettingsDocumentChange>(testRunNo);
+        if (!change->Begin(database, document, after, error))
+            return nullptr;
+        return change;
+    }
     bool HasSignatures(int32_t testRunNo) override
     {
         ITestRunManager* manager = kivo::GetTestRunManager();

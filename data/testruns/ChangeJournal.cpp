@@ -5,6 +5,7 @@
 #include "data/testruns/RunRecordChange.h"
 #include "platform/AtomicFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,10 +20,15 @@ namespace kivo {
 
 namespace {
 
-const QByteArray kJournalTag = QByteArrayLiteral("KIVO-JNL/2");
+const QByteArray kJournalTag = QByteArrayLiteral("KIVO-JNL/3");
+// Journals of earlier versions, bound only to the folder's state file: read far enough to be told apart, never acted
+// on.
+const QByteArray kOldJournalTag = QByteArrayLiteral("KIVO-JNL/2");
 const QByteArray kNoMac = QByteArrayLiteral("-");
-// A journal holds a few records' bytes and names; anything larger is none.
+// A journal holds a few records' bytes, a settings document and names; anything larger is none.
 constexpr qint64 kMaxJournalSize = qint64(64) << 20;
+// A settings document a journal takes along.
+constexpr qint64 kMaxDocumentSize = qint64(16) << 20;
 // The state tokens: random bytes as hex; "-" stands for a folder without a state file.
 constexpr int kTokenBytes = 16;
 const QByteArray kNoState = QByteArrayLiteral("-");
@@ -101,10 +107,16 @@ TRunFolderLock::TRunFolderLock(const QString& nativeFolder, std::chrono::millise
 // ---------------------------------------------------------------------------------------------------------------
 
 TChangeJournal::TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder)
+    : TChangeJournal(nativeFolder, table, windowsFolder, TInstallationKey::Load())
+{ }
+
+TChangeJournal::TChangeJournal(
+    const QString& nativeFolder, const QString& table, const QString& windowsFolder, const TInstallationKey& key)
     : m_folder(nativeFolder)
     , m_table(table)
     , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8())
-    , m_key(TInstallationKey::Load())
+    , m_oldBinding(kOldJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8())
+    , m_key(key)
 { }
 
 TChangeJournal::~TChangeJournal()
@@ -161,11 +173,11 @@ QString TChangeJournal::TablePath() const
     return QDir(m_folder).filePath(m_table);
 }
 
-QByteArray TChangeJournal::Chain(const QByteArray& previous, const QByteArray& payload) const
+QByteArray TChangeJournal::Chain(const QByteArray& previous, const QByteArray& payload, const QByteArray& tag) const
 {
     if (!m_key.IsValid() || sodium_init() < 0)
         return kNoMac;
-    const QByteArray message = kJournalTag + '\n' + previous + '\n' + payload;
+    const QByteArray message = tag + '\n' + previous + '\n' + payload;
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
     crypto_auth_hmacsha256(
         mac, reinterpret_cast<const unsigned char*>(message.constData()), quint64(message.size()), m_key.Data());
@@ -175,6 +187,7 @@ QByteArray TChangeJournal::Chain(const QByteArray& previous, const QByteArray& p
 bool TChangeJournal::Begin(
     const QByteArray& kind, int32_t run, const QString& what, TDatabaseBusySection& section, QString* error)
 {
+    m_settledBefore = TSettledChange();
     if (t_current) {
         *error = QStringLiteral("Another change of the test runs is running.");
         return false;
@@ -192,11 +205,17 @@ bool TChangeJournal::Begin(
         }
         if (!QFileInfo::exists(Path()))
             break;
-        // Left by an interrupted change: recovered before anything else changes. Another instance may take the
-        // folder first (and recover it, or leave a journal of its own): then it is looked at again.
+        // Left by an interrupted change: recovered before anything else changes, and the user told so. Another
+        // instance may take the folder first (and recover it, or leave a journal of its own): then it is looked at
+        // again.
         m_lock.reset();
-        if (!RecoverInterruptedChanges(&section, error))
+        TSettledChange settled;
+        if (!RecoverInterruptedChanges(&section, error, nullptr, &settled))
             return false;
+        if (settled.Outcome != TChangeOutcome::Nothing) {
+            m_settledBefore = settled;
+            TellSettledChange(settled);
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             *error = busy;
             return false;
@@ -238,12 +257,17 @@ bool TChangeJournal::Begin(
 
 bool TChangeJournal::Add(const QByteArray& verb, std::initializer_list<QByteArray> args)
 {
+    return AddLine(verb, QList<QByteArray>(args));
+}
+
+bool TChangeJournal::AddLine(const QByteArray& verb, const QList<QByteArray>& args)
+{
     if (!m_file.isOpen())
         return false;
     QByteArray payload = verb;
     for (const QByteArray& a : args)
         payload += ' ' + EncodeJournalArgument(a);
-    const QByteArray mac = Chain(m_last, payload);
+    const QByteArray mac = Chain(m_last, payload, kJournalTag);
     const QByteArray line = mac + ' ' + payload + '\n';
     if (m_broken || !m_file.write(line)) {
         // A line written in part would spoil the next one: it goes again.
@@ -283,6 +307,53 @@ bool TChangeJournal::AddMemoState(dbase::MemoState* state)
     dbase::DbError error;
     return dbase::readMemoState(TablePath(), state, &error)
         && (state->size < 0 || Add("memo", {QByteArray::number(state->size), state->head.toHex()}));
+}
+
+bool TChangeJournal::AddExpected(int32_t run, const QList<TExpectedValue>& values)
+{
+    QList<QByteArray> args {QByteArray::number(run)};
+    for (const TExpectedValue& v : values)
+        args << v.Field.toUpper().toUtf8() + '=' + (v.Text ? FieldTextDigest(*v.Text) : QByteArrayLiteral("?"));
+    return AddLine("expect", args);
+}
+
+bool TChangeJournal::AddExpectedGone(int32_t run)
+{
+    return Add("expect", {QByteArray::number(run), kNoState});
+}
+
+bool TChangeJournal::AddState(int32_t run)
+{
+    const TRunRecordNames names;
+    bool present = false;
+    TRecordState state;
+    QString why;
+    if (!names.IsValid() || !ReadRunState(TablePath(), names, run, &present, &state, &why))
+        return false;
+    return Add("state", {QByteArray::number(run), present ? RecordStateDigest(state) : kNoState});
+}
+
+bool TChangeJournal::AddDocument(
+    const QString& database, const QString& document, const std::optional<QByteArray>& after, QString* error)
+{
+    const QString path = JournalDocumentPath(database, document);
+    if (path.isEmpty()) {
+        *error = QStringLiteral("The settings document %1 of %2 has no place.").arg(document, database);
+        return false;
+    }
+    QByteArray before = kNoState;
+    if (QFileInfo::exists(path)) {
+        QByteArray bytes;
+        if (!io::readFile(path, &bytes, error, kMaxDocumentSize))
+            return false;
+        before = bytes.toBase64();
+    }
+    const QByteArray afterDigest
+        = after ? QCryptographicHash::hash(*after, QCryptographicHash::Sha256).toHex() : kNoState;
+    if (Add("document", {database.toUtf8(), document.toUtf8(), before, afterDigest}))
+        return true;
+    *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
+    return false;
 }
 
 bool TChangeJournal::AddRebuild(bool memoFile)
@@ -367,10 +438,18 @@ TChangeJournal::TReadResult TChangeJournal::Read(QList<TJournalEntry>* entries, 
         const qsizetype space = line.indexOf(' ');
         const QByteArray mac = line.left(space);
         const QByteArray payload = space < 0 ? QByteArray() : line.mid(space + 1);
-        const QByteArray expected = Chain(previous, payload);
+        const QByteArray expected = Chain(previous, payload, kJournalTag);
         if (mac == kNoMac || expected == kNoMac) {
             *error
                 = QStringLiteral("The journal %1 cannot be verified: the installation's key is unusable.").arg(Path());
+            return rrUnreadable;
+        }
+        if (i == 0 && !payload.isEmpty() && Chain(m_oldBinding, payload, kOldJournalTag) == mac) {
+            *error = QStringLiteral(
+                "The journal %1 was written by an earlier version of Kivo, which did not bind it to "
+                "the test runs it changes: this version does not act on it, as it could undo later changes; the "
+                "earlier version settles it when it starts.")
+                         .arg(Path());
             return rrUnreadable;
         }
         if (space < 0 || payload.isEmpty() || expected != mac) {

@@ -16,6 +16,9 @@
 // restored installation) carries its token along and recovers its own cut change. A journal of its first line alone
 // whose folder still holds the token its change started from was cut before its first step: it is dropped.
 //
+// The state file alone does not make a journal act: the journal binds to the records and settings documents it
+// touches (data/testruns/JournalBinding.h), and the recovery acts only while each is in a state the journal knows.
+//
 // Every line carries an HMAC-SHA-256 under the installation's key over the line and the line before it, bound to the
 // folder's name and the table: a journal that was changed, shortened in the middle or put together from others does
 // not read, and the recovery leaves it as it is. Without a usable key the lines carry none and the recovery does not
@@ -28,6 +31,7 @@
 
 #include "core/users/InstallationKey.h"
 #include "data/dbase/DbfEngine.h"
+#include "data/testruns/JournalBinding.h"
 #include "platform/PosixIo.h"
 
 #include <QByteArray>
@@ -38,6 +42,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace kivo {
 
@@ -51,6 +56,15 @@ enum class TChangeOutcome {
     LeftToUndo, // it could not be settled: its journal stays, and the next start undoes it
     LeftToFinish, // ... and the next start finishes it
     Left // ... and the next start finishes or undoes it, as the export/import library finds its part
+};
+
+// A change left earlier that was settled before another one began.
+struct TSettledChange {
+    TChangeOutcome Outcome = TChangeOutcome::Nothing;
+    QByteArray Kind; // "import", "copy", "change", ...
+    QString What; // "the import of file X"
+    QString File; // the file an import took its runs from
+    QList<int32_t> Runs; // the runs it changed or added
 };
 
 // One line of a journal.
@@ -84,6 +98,9 @@ public:
     // The journal beside the table in nativeFolder; windowsFolder (the folder as the repository names it) and the
     // folder itself bind its lines to the folder.
     TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder);
+    // ... under the given key instead of the installation's.
+    TChangeJournal(
+        const QString& nativeFolder, const QString& table, const QString& windowsFolder, const TInstallationKey& key);
     // A journal neither completed nor left stays as it is: the process is ending within the change.
     ~TChangeJournal();
     TChangeJournal(const TChangeJournal&) = delete;
@@ -98,9 +115,11 @@ public:
     static TChangeJournal* Current();
 
     // Takes the folder's change lock and writes the first line. A journal left by an interrupted change is
-    // recovered first, within `section` (the caller's busy section). False with *error when the folder is busy,
-    // the left journal could not be recovered, or the journal cannot be written.
+    // recovered first, within `section` (the caller's busy section), and the user told what came of it. False with
+    // *error when the folder is busy, the left journal could not be recovered, or the journal cannot be written.
     bool Begin(const QByteArray& kind, int32_t run, const QString& what, TDatabaseBusySection& section, QString* error);
+    // The change left earlier that Begin settled first; Outcome Nothing when there was none.
+    const TSettledChange& SettledBefore() const { return m_settledBefore; }
     bool IsOpen() const { return m_file.isOpen(); }
     // Appends a line and flushes it; false when it could not be written or flushed (the step must then not begin,
     // and the change is settled by the recovery, which reads what the journal holds).
@@ -116,6 +135,18 @@ public:
     // that undoing the step also takes its appended blocks back. False when the line could not be written or the
     // file read; *state gets what the line holds.
     bool AddMemoState(dbase::MemoState* state);
+    // "expect": the values a write of the run's record is about to store (a value none can tell matches any). False
+    // when the line could not be written: the write must then not begin.
+    bool AddExpected(int32_t run, const QList<TExpectedValue>& values);
+    // "expect <run> -": the run's record is about to be removed.
+    bool AddExpectedGone(int32_t run);
+    // "state": the run's record as it stands now, a state the recovery accepts; "-" when it has none.
+    bool AddState(int32_t run);
+    // "document": the settings document (database, document name) as it stands, and the bytes the change replaces
+    // it with (none: the change removes it), before either is written. False with *error when the document cannot
+    // be read or the line written.
+    bool AddDocument(
+        const QString& database, const QString& document, const std::optional<QByteArray>& after, QString* error);
     // "rebuild": the files a pack (memoFile false) or a memo rebuild (true) of the test-run table replaces, before
     // it starts. The recovery puts a rebuild cut short back either way: it removes nothing a run needs.
     bool AddRebuild(bool memoFile);
@@ -157,7 +188,8 @@ public:
     TReadResult Adopt(std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error);
 
 private:
-    QByteArray Chain(const QByteArray& previous, const QByteArray& payload) const;
+    bool AddLine(const QByteArray& verb, const QList<QByteArray>& args);
+    QByteArray Chain(const QByteArray& previous, const QByteArray& payload, const QByteArray& tag) const;
     QString StatePath() const;
     // The folder's state token; "-" when there is none, "?" when the file holds none. False when it cannot be read.
     bool ReadState(QByteArray* token, QString* error) const;
@@ -172,6 +204,7 @@ private:
     QString m_folder;
     QString m_table;
     QByteArray m_binding;
+    QByteArray m_oldBinding;
     TInstallationKey m_key;
     io::File m_file;
     std::unique_ptr<TRunFolderLock> m_lock;
@@ -179,6 +212,7 @@ private:
     qint64 m_size = 0; // the length of the whole lines written
     bool m_broken = false; // a line written in part could not be taken back: nothing more is appended
     bool m_unsettled = false;
+    TSettledChange m_settledBefore;
 };
 
 // The bytes of a journal argument: printable ASCII but "%" as it is, all else as %XX.

@@ -2,6 +2,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
+#include "core/boxes/UserMessages.h"
 #include "core/errors/HandledException.h"
 #include "core/errors/LogInterface.h"
 #include "core/settings/FormSettings.h"
@@ -13,6 +14,7 @@
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/ChangeJournal.h"
 #include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/JournalBinding.h"
 #include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunList.h"
 #include "platform/AtomicFile.h"
@@ -79,9 +81,13 @@ public:
     // Settles the change; *way tells which way it goes (Finished, Undone, or Left when that could not be told).
     // False with *error when it could not be settled.
     bool Run(TChangeOutcome* way, QString* error);
-    QString What() const { return m_entries.isEmpty() ? QString() : m_entries.first().Text(2); }
+    QString What() const;
+    // The file an import took its runs from, as its journal names it; empty for other changes.
+    QString ImportedFile() const;
     // The runs whose records the recovery wrote.
     const QList<int32_t>& ChangedRuns() const { return m_changed; }
+    // The runs a finished copy or import added.
+    const QList<int32_t>& AddedRuns() const { return m_added; }
     // The recovery's entry in the run's trail, a step of the recovery: a run that verifies keeps verifying (the
     // entry goes again when its new hash cannot be stored), one that fails keeps failing. False when the entry
     // could not be taken back: the run then waits for the next recovery.
@@ -115,9 +121,17 @@ private:
     // The ".bak" and ".new" files of a replacement of the table cut short, once the table is whole again: a
     // recovery killed while it put the table back leaves them.
     bool DropReplacementLeftovers(const QByteArray& table);
-    // A rebuild of a table (pack, memo rebuild) cut short goes back: the table as it was holds the same runs.
+
+public:
+    // A rebuild of a table (pack, memo rebuild) cut short goes back: the table as it was holds the same runs. Done
+    // first, since the records the journal binds to are read from the table whole.
     bool RollBackRebuilds();
+    const QString& Error() const { return m_error; }
+
+private:
     bool CheckDigest(const TJournalEntry& e);
+    // A settings document as the change found it.
+    bool PutBackDocument(const TJournalEntry& e);
     // The run's record as it was before an attempt at a step that was cut short, back in place.
     bool UndoUnfinishedAttempt(int32_t run, qint64 from);
     bool Done(const QByteArray& step, int32_t run) const;
@@ -133,8 +147,31 @@ private:
     QString m_runPath;
     TDatabaseBusySection& m_section;
     QList<int32_t> m_changed;
+    QList<int32_t> m_added;
     QString m_error;
 };
+
+QString TRecovery::ImportedFile() const
+{
+    QString file;
+    for (const TJournalEntry& e : m_entries) {
+        if (e.Verb == "library" && e.Arg(0) == "import" && !e.Text(2).isEmpty())
+            file = e.Text(2);
+        else if (e.Verb == "file")
+            file = e.Text(0);
+    }
+    return file;
+}
+
+QString TRecovery::What() const
+{
+    if (m_entries.isEmpty())
+        return {};
+    const QString file = ImportedFile();
+    if (m_entries.first().Arg(0) == "import" && !file.isEmpty())
+        return QStringLiteral("the import of file %1").arg(file);
+    return m_entries.first().Text(2);
+}
 
 qint64 TRecovery::IndexOf(const QByteArray& verb) const
 {
@@ -251,8 +288,8 @@ bool TRecovery::RestoreSettings(int32_t run)
         if (!ok)
             return Fail(table.error().message);
         // As the copy itself stores them: a text too short to be a settings document is none.
-        if (text.size() >= 3)
-            store->SetTestRunSettingsText(QString::number(run), text);
+        if (text.size() >= 3 && !store->SetTestRunSettingsText(QString::number(run), text))
+            return Fail(QStringLiteral("The settings of test run %1 could not be stored.").arg(run));
         return true;
     }
     return true; // the copy is gone
@@ -298,6 +335,26 @@ bool TRecovery::CheckDigest(const TJournalEntry& e)
     return true;
 }
 
+bool TRecovery::PutBackDocument(const TJournalEntry& e)
+{
+    const QString path = JournalDocumentPath(e.Text(0), e.Text(1));
+    if (path.isEmpty())
+        return Fail(QStringLiteral("The journal names no settings document of this installation."));
+    QString why;
+    if (e.Arg(2) == "-") {
+        if (QFileInfo::exists(path) && !io::removeFile(path))
+            return Fail(QStringLiteral("Cannot remove %1: %2").arg(path, io::errnoText(errno)));
+        return true;
+    }
+    const QByteArray before = QByteArray::fromBase64(e.Arg(2));
+    QByteArray now;
+    if (QFileInfo::exists(path) && io::readFile(path, &now, &why) && now == before)
+        return true;
+    if (!WriteFileAtomically(path, before, &why))
+        return Fail(QStringLiteral("The settings document %1 could not be put back: %2").arg(path, why));
+    return true;
+}
+
 bool TRecovery::Done(const QByteArray& step, int32_t run) const
 {
     for (const TJournalEntry& e : m_entries)
@@ -340,6 +397,9 @@ bool TRecovery::Undo()
                 return Fail(QStringLiteral("The journal names no file of the run folder."));
             if (!dbase::rollBackReplacement(Replacement(e), &error))
                 return Fail(error.message);
+        } else if (e.Verb == "document") {
+            if (!PutBackDocument(e))
+                return false;
         } else if (e.Verb == "created") {
             if (!isPlainName(e.Text(0)))
                 return Fail(QStringLiteral("The journal names no file of the run folder."));
@@ -378,7 +438,7 @@ bool TRecovery::StepsFromLibrary(const TJournalEntry& library, QList<TJournalEnt
             steps->append(TJournalEntry {"audit",
                 {number,
                     QStringLiteral("Imported from file %1 (former test run %2)")
-                        .arg(library.Text(2))
+                        .arg(ImportedFile())
                         .arg(former)
                         .toUtf8()}});
         }
@@ -436,8 +496,11 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
         } else if (e.Verb == "settings") {
             if (!RestoreSettings(run))
                 return false;
+            if (!m_added.contains(run))
+                m_added << run;
         } else if (e.Verb == "forget") {
-            GetFormSettings()->DeleteTestRunSettings(QString::number(run), 0);
+            if (!GetFormSettings()->DeleteTestRunSettings(QString::number(run), 0))
+                return Fail(QStringLiteral("The settings of test run %1 could not be removed.").arg(run));
         } else if (e.Verb == "remove") {
             if (!isPlainName(e.Text(0)))
                 return Fail(QStringLiteral("The journal names no file of the run folder."));
@@ -659,11 +722,30 @@ bool refuseUnreadable(const QList<TJournalEntry>& entries, const QString& why, Q
 // Finishes or undoes the change a journal read whole holds, notes that in every run it changed and removes the
 // journal; a recovery that cannot leaves the journal for the next start, `result` saying which way it goes then.
 bool settleJournal(TChangeJournal& journal, const QList<TJournalEntry>& entries, const TRunRecordNames& names,
-    const QString& runPath, TDatabaseBusySection& held, QString* error, TChangeOutcome& result)
+    const QString& runPath, TDatabaseBusySection& held, QString* error, TSettledChange& result)
 {
     TRecovery recovery(journal, entries, names, runPath, held);
-    TChangeOutcome way = TChangeOutcome::Undone;
+    result.Kind = entries.first().Arg(0);
+    result.What = recovery.What();
+    result.File = recovery.ImportedFile();
+    // Nothing is written while a record or document the journal names is in a state it does not know.
     QString why;
+    if (!recovery.RollBackRebuilds()) {
+        journal.Leave();
+        result.Outcome = leftWay(entries);
+        return recoveryFailed(QStringLiteral("An interrupted change (%1) could not be recovered: %2")
+                                  .arg(recovery.What(), recovery.Error()),
+            error);
+    }
+    if (!JournalFitsFolder(entries, journal.TablePath(), names, &why)) {
+        journal.Leave();
+        result.Outcome = TChangeOutcome::Left;
+        return recoveryFailed(QStringLiteral("The journal %1 was not written for the test runs as they are now: %2")
+                                  .arg(journal.Path(), why)
+                + kRefusedJournalAdvice,
+            error);
+    }
+    TChangeOutcome way = TChangeOutcome::Undone;
     bool settled = recovery.Run(&way, &why);
     const bool finished = way == TChangeOutcome::Finished;
     const QString note = QStringLiteral("Recovery after an interruption: %1 %2.")
@@ -677,24 +759,25 @@ bool settleJournal(TChangeJournal& journal, const QList<TJournalEntry>& entries,
             }
     if (!settled || !journal.Complete(&why)) {
         journal.Leave();
-        result = leftWay(way);
+        result.Outcome = leftWay(way);
         return recoveryFailed(
             QStringLiteral("An interrupted change (%1) could not be recovered: %2").arg(recovery.What(), why), error);
     }
-    result = way;
+    result.Outcome = way;
+    result.Runs = recovery.AddedRuns();
+    for (int32_t run : recovery.ChangedRuns())
+        if (!result.Runs.contains(run))
+            result.Runs << run;
     logRecovery(note, false);
     if (ITestRunManager* manager = TestRunManagerInstance().Peek())
         manager->NotifyListeners();
     return true;
 }
 
-} // namespace
-
-bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChangeOutcome* outcome)
+// The recovery of the current user's run folder; `settled` tells what came of the change it found.
+bool recoverFolder(TDatabaseBusySection* held, QString* error, TSettledChange& settled)
 {
-    TChangeOutcome ignored = TChangeOutcome::Nothing;
-    TChangeOutcome& result = outcome ? *outcome : ignored;
-    result = TChangeOutcome::Nothing;
+    TChangeOutcome& result = settled.Outcome;
     const TRunRecordNames names;
     IDALInterface* dal = GetDALInterface();
     if (!dal || !names.IsValid())
@@ -735,9 +818,27 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChan
     // A change cut before its first step left nothing to settle: its journal goes.
     if (entries.size() <= 1) {
         result = TChangeOutcome::Undone;
+        if (!entries.isEmpty()) {
+            settled.Kind = entries.first().Arg(0);
+            settled.What = entries.first().Text(2);
+        }
         return journal.Discard(&why) || recoveryFailed(why, error);
     }
-    return settleJournal(journal, entries, names, runPath, *held, error, result);
+    return settleJournal(journal, entries, names, runPath, *held, error, settled);
+}
+
+} // namespace
+
+bool RecoverInterruptedChanges(
+    TDatabaseBusySection* held, QString* error, TChangeOutcome* outcome, TSettledChange* settled)
+{
+    TSettledChange ignored;
+    TSettledChange& result = settled ? *settled : ignored;
+    result = TSettledChange();
+    const bool recovered = recoverFolder(held, error, result);
+    if (outcome)
+        *outcome = result.Outcome;
+    return recovered;
 }
 
 TChangeOutcome SettleChangeNow(TChangeJournal& journal, TDatabaseBusySection& held, QString* error)
@@ -747,6 +848,28 @@ TChangeOutcome SettleChangeNow(TChangeJournal& journal, TDatabaseBusySection& he
     RecoverInterruptedChanges(&held, error, &outcome);
     // No journal to settle: another program instance took the folder first and settles it.
     return outcome == TChangeOutcome::Nothing ? TChangeOutcome::Left : outcome;
+}
+
+QString SettledChangeText(const TSettledChange& settled)
+{
+    if (settled.What.isEmpty())
+        return {};
+    const QString change = settled.What.left(1).toUpper() + settled.What.mid(1);
+    switch (settled.Outcome) {
+    case TChangeOutcome::Finished:
+        return QStringLiteral("%1 interrupted earlier was finished.").arg(change);
+    case TChangeOutcome::Undone:
+        return QStringLiteral("%1 interrupted earlier was undone.").arg(change);
+    default:
+        return {};
+    }
+}
+
+void TellSettledChange(const TSettledChange& settled)
+{
+    const QString text = SettledChangeText(settled);
+    if (!text.isEmpty())
+        Inform(text, QStringLiteral("Recovery after an interruption"));
 }
 
 QString ChangeOutcomeText(TChangeOutcome outcome, const QString& change)

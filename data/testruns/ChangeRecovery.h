@@ -14,6 +14,7 @@
 // A change whose step failed while the program goes on is settled the same way at once (SettleChangeNow), so that
 // what it answers is what it left: done, undone, or left for the next start, which then does what it said.
 
+#include "data/testruns/ChangeJournal.h"
 #include "data/testruns/RunRecordChange.h"
 
 #include <QString>
@@ -25,9 +26,15 @@ class TChangeJournal;
 // The recovery of the current user's run folder. `held`: the busy section the caller holds; without it, one of
 // its own. True when nothing is left to recover (also when there was nothing, or another program instance is
 // changing the folder now); false with *error when a journal is left that could not be recovered. *outcome tells
-// which way it went.
-bool RecoverInterruptedChanges(
-    TDatabaseBusySection* held = nullptr, QString* error = nullptr, TChangeOutcome* outcome = nullptr);
+// which way it went, *settled also which change it was.
+bool RecoverInterruptedChanges(TDatabaseBusySection* held = nullptr, QString* error = nullptr,
+    TChangeOutcome* outcome = nullptr, TSettledChange* settled = nullptr);
+
+// The sentence that tells the user that a change left earlier was settled now: "The import of file X interrupted
+// earlier was finished."; empty when nothing was settled.
+QString SettledChangeText(const TSettledChange& settled);
+// Says it in a box.
+void TellSettledChange(const TSettledChange& settled);
 
 // Settles the change of a journal that cannot complete (a step failed): the journal is left and recovered at
 // once, within `held`. *error tells why it could not be settled.

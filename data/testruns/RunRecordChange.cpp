@@ -29,6 +29,19 @@ QString withReason(const QString& text, const QString& reason)
     return reason.isEmpty() ? text : text + QStringLiteral("\r") + reason;
 }
 
+// The text a value set as text reads back as from the table: a text field without its trailing blanks, a memo as it
+// is; none for the other kinds, whose stored form the table decides.
+std::optional<QString> ReadBackText(TFieldType type, QString value)
+{
+    if (type == ftMemo)
+        return value;
+    if (type != ftString)
+        return std::nullopt;
+    while (value.endsWith(QLatin1Char(' ')) || value.endsWith(QChar(0)))
+        value.chop(1);
+    return value;
+}
+
 } // namespace
 
 QString RunRecordFieldName(TTestrunSMMap* map, TSemaId id, int index)
@@ -216,10 +229,18 @@ void TRunRecordChange::Write(const QList<QPair<QString, QString>>& values)
     TDataSet* record = Record();
     if (!record)
         throw EDatabaseError(QStringLiteral("The record of test run %1 is not there.").arg(m_testRunNo));
+    QList<TExpectedValue> expected;
     record->Edit();
     try {
-        for (const auto& [field, value] : values)
-            record->FieldByName(field).SetAsString(value);
+        for (const auto& [field, value] : values) {
+            const TField target = record->FieldByName(field);
+            target.SetAsString(value);
+            expected.append({field, ReadBackText(target.DataType(), value)});
+        }
+        // What the record will hold, before it does: the recovery acts only on a record in a state it knows.
+        TChangeJournal* journal = TChangeJournal::Current();
+        if (journal && !journal->AddExpected(m_testRunNo, expected))
+            throw EDatabaseError(QStringLiteral("The journal of the change cannot be written."));
         record->Post();
     } catch (...) {
         // Nothing of this write reached the table: the record keeps its values.
@@ -227,6 +248,15 @@ void TRunRecordChange::Write(const QList<QPair<QString, QString>>& values)
             record->Cancel();
         throw;
     }
+}
+
+bool TRunRecordChange::ExpectUnforeseen(const QStringList& fields)
+{
+    TChangeJournal* journal = TChangeJournal::Current();
+    QList<TExpectedValue> expected;
+    for (const QString& field : fields)
+        expected.append({field, std::nullopt});
+    return !journal || journal->AddExpected(m_testRunNo, expected);
 }
 
 bool TRunRecordChange::Restore()

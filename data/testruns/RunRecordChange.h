@@ -25,6 +25,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -119,6 +120,9 @@ public:
     // Sets the fields (by name) and posts; a post that fails is cancelled and throws on. An edit answering erFailed
     // gets the record's former bytes back, and the memo blocks it appended go.
     void Write(const QList<QPair<QString, QString>>& values);
+    // Before a step that writes fields of the record whose values cannot be told beforehand (a library's signature):
+    // the journal accepts any value of them. False when it could not be written: the step must not begin.
+    bool ExpectUnforeseen(const QStringList& fields);
     // Stores a new hash inside the edit (a later step needs the run valid); false when it could not.
     bool Rehash();
     // Closes the record before a step that opens the table itself (a library, a nested entry).

@@ -152,7 +152,7 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
             settle(why);
         return 1;
     }
-    if (!journal.AddRecord("image", testRunNo)) {
+    if (!journal.AddRecord("image", testRunNo) || !journal.AddExpectedGone(testRunNo)) {
         settle(unjournaled);
         return 1;
     }
@@ -172,11 +172,13 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
         CloseRecords(record);
         const bool packed = !pack || PackTestRunTable(journal, *queries);
         // The run's settings go before its journal does, so that a cut after the journal leaves none behind.
-        if (IFormSettings* store = GetFormSettings())
-            store->DeleteTestRunSettings(QString::number(testRunNo), 0);
-        done = packed && !journal.Unsettled() && journal.Complete(&why);
+        IFormSettings* store = GetFormSettings();
+        const bool forgotten = !store || store->DeleteTestRunSettings(QString::number(testRunNo), 0);
+        done = packed && forgotten && !journal.Unsettled() && journal.Complete(&why);
         if (!done)
-            done = settle(packed ? why : QStringLiteral("the test-run table could not be packed."));
+            done = settle(!packed ? QStringLiteral("the test-run table could not be packed.")
+                    : !forgotten  ? QStringLiteral("its settings could not be removed.")
+                                  : why);
     }
     CloseRecords(record);
     if (!done)
@@ -414,7 +416,10 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
         TIArray copies;
         for (const auto& [source, copyNo] : numberMap)
             copies.push_back(copyNo);
-        RestoreSettings(copies, title);
+        if (const TIArray unstored = RestoreSettings(copies, title); !unstored.empty()) {
+            fail(QStringLiteral("The settings of copy %1 could not be stored.").arg(unstored.front()), false);
+            return false;
+        }
     }
     return true;
 }
@@ -522,6 +527,28 @@ bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newT
     return result;
 }
 
+namespace {
+
+// What an import that did not stand whole tells of its runs: one left to be finished leaves them there.
+QString importLeftText(TChangeOutcome left)
+{
+    switch (left) {
+    case TChangeOutcome::LeftToFinish:
+        return QStringLiteral("\rIts test runs will be there then: the file need not be imported again.");
+    case TChangeOutcome::Left:
+        return QStringLiteral("\rImport the file again only if its test runs are not there then.");
+    default:
+        return {};
+    }
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
+
 bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* files)
 {
     newTestRunNos.clear();
@@ -536,13 +563,6 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         CloseProgressMessage(wait);
         return false;
     }
-    const QString path = TestRunPath();
-    // Each imported run: its new number, its former one and the file it came from.
-    struct Imported {
-        int32_t number;
-        int32_t former;
-        QString file;
-    };
     bool aborted = false;
     bool any = false;
     if (files) {
@@ -550,9 +570,12 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         for (const QString& file : *files) {
             SetProgressText(wait.get(), QStringLiteral("Importing File: ") + file);
             QString why;
-            const bool called = ImportJournaled(emImportFile, file, aborted, newTestRunNos, busy, &why);
+            TChangeOutcome left = TChangeOutcome::Nothing;
+            const bool called = ImportJournaled(emImportFile, file, aborted, newTestRunNos, busy, &why, &left);
             any = any || (called && !aborted);
-            if (!called || (aborted && !why.isEmpty()))
+            if (left == TChangeOutcome::LeftToFinish || left == TChangeOutcome::Left)
+                errors += QStringLiteral("File %1: %2%3\r").arg(file, why, importLeftText(left));
+            else if (!called || (aborted && !why.isEmpty()))
                 // A refused file stops the library without a failure status; its text says why.
                 errors += QStringLiteral("File %1 not imported: %2\r").arg(file, why);
             aborted = false;
@@ -561,8 +584,9 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
             Stop(errors, caption);
     } else {
         QString why;
-        if (!ImportJournaled(emImport, QStringLiteral("RUN"), aborted, newTestRunNos, busy, &why)) {
-            Stop(why + kSupportLine, caption);
+        TChangeOutcome left = TChangeOutcome::Nothing;
+        if (!ImportJournaled(emImport, QStringLiteral("RUN"), aborted, newTestRunNos, busy, &why, &left)) {
+            Stop(why + importLeftText(left) + kSupportLine, caption);
             CloseProgressMessage(wait);
             return false;
         }
@@ -578,8 +602,8 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
     return true;
 }
 
-bool TTestRunManager::ImportJournaled(
-    int mode, const QString& file, bool& aborted, TIArray& newTestRunNos, TDatabaseBusySection& busy, QString* why)
+bool TTestRunManager::ImportJournaled(int mode, const QString& file, bool& aborted, TIArray& newTestRunNos,
+    TDatabaseBusySection& busy, QString* why, TChangeOutcome* left)
 {
     IExpImpManager* libraries = GetExpImpManager();
     const QString path = TestRunPath();
@@ -587,8 +611,17 @@ bool TTestRunManager::ImportJournaled(
     const QString tablePath = QDir(NativePath(path)).filePath(names.Table);
     // The library's commit makes the import count as done: the runs' audit entries then follow, also after a cut.
     TChangeJournal journal(NativePath(path), names.Table, path);
-    if (!journal.Begin("import", 0, QStringLiteral("the import"), busy, why))
+    const QString what
+        = mode == emImportFile ? QStringLiteral("the import of file %1").arg(file) : QStringLiteral("the import");
+    if (!journal.Begin("import", 0, what, busy, why))
         return false;
+    // The same file's import, left earlier and finished as this one began: its runs are there, and the user told so.
+    const TSettledChange& settled = journal.SettledBefore();
+    const bool finishedBefore = settled.Kind == "import" && settled.Outcome == TChangeOutcome::Finished;
+    if (mode == emImportFile && finishedBefore && sameFile(settled.File, file)) {
+        newTestRunNos.insert(newTestRunNos.end(), settled.Runs.begin(), settled.Runs.end());
+        return journal.Discard(why);
+    }
     QStringList failures;
     // What did not end as it should is settled at once: imported when the recovery finished it, else the user is
     // told what came of it.
@@ -603,6 +636,8 @@ bool TTestRunManager::ImportJournaled(
         }
         if (outcome != TChangeOutcome::Undone)
             NotifyListeners();
+        if (left)
+            *left = outcome;
         failures << ChangeOutcomeText(outcome, QStringLiteral("The import"));
         *why = failures.join(QLatin1Char('\r'));
         return false;
@@ -616,10 +651,29 @@ bool TTestRunManager::ImportJournaled(
         *why = failures.first();
         return journal.Complete() ? false : settle(before);
     }
+    const QString unjournaled = QStringLiteral("The journal of the import cannot be written.");
     TNumberMap numberMap;
-    const bool called
-        = libraries->CallExpImp(mode, path, file, aborted, mode == emImport && ReaderLettersAre("TD"), &numberMap);
-    *why = libraries->LastError();
+    bool called = false;
+    {
+        // The file chosen in the library's dialog is named in the journal before the library reads it, so that an
+        // import finished by the recovery names it in the runs' trails too. A file whose import, left earlier, was
+        // just finished is not imported again.
+        bool unnamed = false;
+        libraries->SetChosenFileListener([&](const QString& chosen) {
+            if (finishedBefore && sameFile(settled.File, chosen))
+                return false;
+            unnamed = !journal.Add("file", {chosen.toUtf8()});
+            return !unnamed;
+        });
+        called
+            = libraries->CallExpImp(mode, path, file, aborted, mode == emImport && ReaderLettersAre("TD"), &numberMap);
+        libraries->SetChosenFileListener({});
+        *why = libraries->LastError();
+        if (unnamed) {
+            failures << unjournaled;
+            return settle(before);
+        }
+    }
     if (!called) {
         // The library may have left its part done in part (its commit or its tables' names).
         failures << *why;
@@ -630,12 +684,22 @@ bool TTestRunManager::ImportJournaled(
         QString left;
         return journal.Complete(&left) || settle(before);
     }
-    const QString from = mode == emImportFile ? file : libraries->LastChosenFile();
+    return FinishImport(mode == emImportFile ? file : libraries->LastChosenFile(), numberMap, journal, busy,
+               newTestRunNos, failures)
+        || settle(before);
+}
+
+bool TTestRunManager::FinishImport(const QString& from, const TNumberMap& numberMap, TChangeJournal& journal,
+    TDatabaseBusySection& busy, TIArray& newTestRunNos, QStringList& failures)
+{
     QList<QPair<int32_t, QString>> entries;
     for (const auto& [former, number] : numberMap)
         entries.append({number, QStringLiteral("Imported from file %1 (former test run %2)").arg(from).arg(former)});
     const QString unjournaled = QStringLiteral("The journal of the import cannot be written.");
+    // The runs as the library left them are states the recovery accepts; the steps that finish the import follow.
     bool journaled = true;
+    for (const auto& [number, text] : entries)
+        journaled = journaled && journal.AddState(number);
     for (const auto& [number, text] : entries)
         journaled = journaled && journal.Add("audit", {QByteArray::number(number), text.toUtf8()});
     for (const auto& [number, text] : entries)
@@ -643,7 +707,7 @@ bool TTestRunManager::ImportJournaled(
     journaled = journaled && journal.Add("commit");
     if (!journaled) {
         failures << unjournaled;
-        return settle(before);
+        return false;
     }
     IBusinessLayer* business = GetBusinessLayer();
     TIArray imported;
@@ -652,27 +716,49 @@ bool TTestRunManager::ImportJournaled(
         // Importing is the importing user's trust decision: the run's trail names where it came from.
         if (!business || business->WriteAuditTrail(text, number, nullptr, &busy) != TRunRecordWrite::Written) {
             failures << QStringLiteral("The audit trail of test run %1 could not be written.").arg(number);
-            return settle(before);
+            return false;
         }
         if (!journal.Add("done", {"audit", QByteArray::number(number)})) {
             failures << unjournaled;
-            return settle(before);
+            return false;
         }
     }
     // The settings the runs carry are stored within the journal: an import cut short stores them on recovery.
     try {
-        RestoreSettings(imported, QStringLiteral("Restore settings of imported test runs..."));
+        const TIArray unstored = RestoreSettings(imported, QStringLiteral("Restore settings of imported test runs..."));
+        if (!unstored.empty()) {
+            failures << QStringLiteral("The settings of test run %1 could not be stored.").arg(unstored.front());
+            return false;
+        }
     } catch (const EDatabaseError& e) {
         failures << e.Message();
-        return settle(before);
+        return false;
     }
     QString left;
     if (journal.Unsettled() || !journal.Complete(&left)) {
         failures << left;
-        return settle(before);
+        return false;
     }
     newTestRunNos.insert(newTestRunNos.end(), imported.begin(), imported.end());
     return true;
+}
+
+QString TTestRunManager::SettleLeftChange()
+{
+    const QString path = TestRunPath();
+    const TRunRecordNames names;
+    if (path.isEmpty() || !names.IsValid()
+        || !QFileInfo::exists(QDir(NativePath(path)).filePath(TChangeJournal::FileName(names.Table))))
+        return {};
+    TDatabaseBusySection busy;
+    if (!busy)
+        return QStringLiteral("The test runs are busy.");
+    TSettledChange settled;
+    QString why;
+    const bool recovered = RecoverInterruptedChanges(&busy, &why, nullptr, &settled);
+    busy.Release();
+    TellSettledChange(settled);
+    return recovered ? QString() : why;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

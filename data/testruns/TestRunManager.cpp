@@ -227,10 +227,11 @@ void TTestRunManager::CheckMemoFileGrowth(qint32 sizeBefore, const QString& logg
     kivo::CheckMemoFileGrowth(m_dal, sizeBefore, TestRunTableName(), UserDatabaseName(), loggedBy);
 }
 
-void TTestRunManager::RestoreSettings(const TIArray& testRunNos, const QString& title)
+TIArray TTestRunManager::RestoreSettings(const TIArray& testRunNos, const QString& title)
 {
+    TIArray unstored;
     if (testRunNos.empty() || !m_dal)
-        return;
+        return unstored;
     const bool checkMemo = IsLoggingSwitchedOn();
     const qint32 memoSize = checkMemo ? m_dal->BlobFileSize(TestRunTableName(), UserDatabaseName()) : 0;
     TProgressBoxPtr progress;
@@ -256,8 +257,9 @@ void TTestRunManager::RestoreSettings(const TIArray& testRunNos, const QString& 
                 if (!hasSettings)
                     break; // nothing is restored from a table without settings texts
                 const QString text = trimmedText(*dataset, kSettingsField);
-                if (text.size() >= 3 && store)
-                    store->SetTestRunSettingsText(trimmedText(*dataset, numberField), text);
+                const QString number = trimmedText(*dataset, numberField);
+                if (text.size() >= 3 && store && !store->SetTestRunSettingsText(number, text))
+                    unstored.push_back(number.toInt());
                 SetProgressPosition(progress.get(), int32_t(start) + ++done);
             }
         }
@@ -266,6 +268,7 @@ void TTestRunManager::RestoreSettings(const TIArray& testRunNos, const QString& 
     CloseProgressMessage(progress);
     if (checkMemo)
         CheckMemoFileGrowth(memoSize, QStringLiteral("TTestRunManager.RestoreSettings"));
+    return unstored;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -342,7 +345,18 @@ bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool
         testRunNo = copyNo;
     }
 
+    // A change left to the next start is settled first: until then the runs it wrote fail their checks.
+    const QString left = SettleLeftChange();
     const int hash = libraries ? libraries->CheckHashValue(path, testRunNo, 1) : hcNotAvailable;
+    if (hash == hcManipulated && !left.isEmpty()) {
+        Stop(QStringLiteral("Test run %1 can not be opened now: a change of the test runs interrupted earlier is not "
+                            "settled yet.\r%2")
+                 .arg(testRunNo)
+                 .arg(left),
+            kOpenCaption);
+        aborted = true;
+        return false;
+    }
     if (hash == hcManipulated) {
         const bool openAnyway = AskYesNo(
             QStringLiteral("Manipulation of selected test run detected! Open anyway?"), kOpenCaption, ICON_WARNING);
@@ -430,8 +444,12 @@ TMeasuredData TTestRunManager::OpenTestRun(int32_t& testRunNo, std::unique_ptr<T
     if (readOnly && parameters)
         if (TParameter* comment = parameters->GetParameter(SP_Comment))
             comment->SetReadOnly(true);
-    if (signedRun)
-        RestoreSettings({testRunNo}, kOpenCaption);
+    // The settings a signed run was signed with are its settings; a store that does not take them is said.
+    if (signedRun && !RestoreSettings({testRunNo}, kOpenCaption).empty())
+        Warn(QStringLiteral("The settings stored with signed test run %1 could not be restored: the test run shows "
+                            "the settings stored for it before.")
+                 .arg(testRunNo),
+            kOpenCaption);
     return result;
 }
 
@@ -556,8 +574,12 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
             }
         }
         c.CloseRecord();
-        // The signing library checks the hash first: the stored settings need theirs before.
-        code = settingsWritten && !c.Rehash() ? 5 : libraries->SignTestRun(c.RunPath(), testRunNo);
+        // The signing library checks the hash first: the stored settings need theirs before. The signature it
+        // writes is one the journal cannot know.
+        if (settingsWritten && !c.Rehash())
+            code = 5;
+        else
+            code = c.ExpectUnforeseen({FieldName(SP_Signatures)}) ? libraries->SignTestRun(c.RunPath(), testRunNo) : 4;
         libraryError = libraries->LastError();
         if (code == 0)
             return TRunRecordChange::erHashed; // the library stored the new hash with the signature

@@ -18,6 +18,7 @@ class IExpImpManager;
 class IStructuredQueries;
 class TChangeJournal;
 class TDatabaseBusySection;
+enum class TChangeOutcome;
 class TRunRecordChange;
 class TTestRunMonitor;
 
@@ -81,14 +82,23 @@ public:
     // True only when the run has exactly one record and its stored settings text is empty.
     bool IsStoredSettingsEmpty(int32_t testRunNo);
     // Writes the settings document of each run from the settings text stored in its record (texts of fewer than
-    // three characters are not restored) and clears the runs' export marks. In blocks of ten runs.
-    void RestoreSettings(const TIArray& testRunNos, const QString& title);
+    // three characters are not restored) and clears the runs' export marks. In blocks of ten runs. The runs whose
+    // document the settings store did not take.
+    TIArray RestoreSettings(const TIArray& testRunNos, const QString& title);
     // One import of the export/import library (emImport or emImportFile) under a journal, with the imported runs'
     // audit entries and the settings they carry stored; their numbers are appended to newTestRunNos. One that did not
     // end as it should is settled at once: true when it stands whole then. False when it does not (*why says why and
-    // what came of it); *why also holds the library's text of a refused file.
-    bool ImportJournaled(
-        int mode, const QString& file, bool& aborted, TIArray& newTestRunNos, TDatabaseBusySection& busy, QString* why);
+    // what came of it, *left which way it goes when it is left to the next start); *why also holds the library's
+    // text of a refused file. The same file's import left earlier and finished by its start is not done again.
+    bool ImportJournaled(int mode, const QString& file, bool& aborted, TIArray& newTestRunNos,
+        TDatabaseBusySection& busy, QString* why, TChangeOutcome* left);
+    // A change of the runs left to the next start (its journal in the run folder) is settled now, and the user told
+    // what came of it; why it could not be, empty when nothing is left.
+    QString SettleLeftChange();
+    // The import's steps past the library's commit (audit entries, settings) and its completion; false with
+    // `failures` when they did not end as they should (the caller settles the journal).
+    bool FinishImport(const QString& from, const QList<QPair<int, int>>& numberMap, TChangeJournal& journal,
+        TDatabaseBusySection& busy, TIArray& newTestRunNos, QStringList& failures);
 
     // The names the test-run map gives.
     QString UserDatabaseName();

@@ -400,8 +400,8 @@ bool TCopyManager::Merge(uint8_t& state)
         return false;
     bool copied = false;
     try {
-        copied
-            = PlanTable() && CheckTableLimits() == msMerged && CreateNewTable() && CopyRecords() && StageParameters();
+        copied = PlanTable() && CheckTableLimits() == msMerged && CreateNewTable() && CopyRecords()
+            && NoteTargetValues() && StageParameters();
     } catch (const std::exception&) {
         copied = false;
     }
@@ -465,8 +465,9 @@ bool TCopyManager::ReplaceTable()
         error = targetLock.error();
     dbase::KeptReplacement kept;
     if (!error.isError()
-        && !Journal(
-            "replace", {QFileInfo(targetFile).fileName().toUtf8(), QFileInfo(newFile).fileName().toUtf8(), "1"}))
+        && (!JournalStagedFields()
+            || !Journal(
+                "replace", {QFileInfo(targetFile).fileName().toUtf8(), QFileInfo(newFile).fileName().toUtf8(), "1"})))
         dbase::setError(&error, dbase::DbCatFile, dbase::DbFileIo, QStringLiteral("The journal cannot be written."));
     // A replacement that failed put its files back itself, or leaves them to the recovery.
     else if (!error.isError() && !dbase::replaceFilesKeeping({{targetFile, newFile}}, &kept, &error))
@@ -524,10 +525,35 @@ bool TCopyManager::JournalCommit()
         return false;
     const QByteArray target = QByteArray::number(m_target);
     const QString entry = MergeAuditEntry();
-    return journal->Add("drop", {QByteArray::number(m_source), QByteArray::number(index)})
+    return journal->AddState(m_source)
+        && journal->Add("drop", {QByteArray::number(m_source), QByteArray::number(index)})
         && journal->Add("remove", {QByteArray::number(m_source)})
         && (entry.isEmpty() || journal->Add("entry", {target, entry.toUtf8()})) && journal->Add("rehash", {target})
         && journal->Add("commit");
+}
+
+bool TCopyManager::NoteTargetValues()
+{
+    m_targetTexts.clear();
+    if (!GotoRecordOf(m_target))
+        return false;
+    for (int i = 0; i < m_records->FieldCount(); ++i)
+        m_targetTexts << m_records->FieldText(i);
+    return true;
+}
+
+bool TCopyManager::JournalStagedFields()
+{
+    TChangeJournal* journal = TChangeJournal::Current();
+    if (!journal)
+        return true;
+    if (!GotoRecordOf(m_target) || m_targetTexts.size() != m_records->FieldCount())
+        return false;
+    QList<TExpectedValue> changed;
+    for (int i = 0; i < m_records->FieldCount(); ++i)
+        if (m_records->FieldText(i) != m_targetTexts[i])
+            changed.append({m_records->FieldDefs()[i].Name, std::nullopt});
+    return journal->AddExpected(m_target, changed);
 }
 
 bool TCopyManager::RemoveSource()

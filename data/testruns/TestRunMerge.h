@@ -119,6 +119,10 @@ protected:
     bool Journal(const QByteArray& verb, std::initializer_list<QByteArray> args = {});
     // The steps that finish the merge past the record's commit, and the commit, in the journal.
     bool JournalCommit();
+    // The target's values before its protocol fields are staged, and, once they are, the fields they change in
+    // the journal, whose values it accepts as they come.
+    bool NoteTargetValues();
+    bool JournalStagedFields();
     // A step left half done: the change's recovery settles it.
     void Unsettle(const QString& reason);
     // The engine's reason of the joined table's write that failed, kept for the answer; false.
@@ -139,6 +143,7 @@ protected:
     bool m_microseconds = false;
     bool m_valid = false;
     QString m_failure;
+    QStringList m_targetTexts; // the target's values before staging
     QString m_copyError;
 
     QString TablePath(const QString& name) const;

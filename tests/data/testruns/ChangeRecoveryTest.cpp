@@ -6,11 +6,14 @@
 
 #include "core/boxes/ScriptedFileDialogHandler.h"
 #include "core/boxes/ScriptedProgressBoxHandler.h"
+#include "core/settings/SettingsManager.h"
 #include "core/users/ServicePasswords.h"
 #include "data/testruns/BusinessLayer.h"
 #include "data/testruns/ChangeJournal.h"
 #include "data/testruns/TestRunMerge.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileFailureHook.h"
+#include "tests/core/SettingsTestSupport.h"
 #include "tests/data/testruns/ReaderOpening.h"
 #include "tools/harness/TempDir.h"
 
@@ -43,8 +46,16 @@ const char kFailVariable[] = "KIVO_FAIL_AT";
 const QString kData = QStringLiteral("Users/Operator1/Data/");
 
 const QString kSettings = QStringLiteral("Settings/");
+// Run 3's settings document as the program stores it.
+const QByteArray kRun3Document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                                 "<SettingsClass ClassType=\"stTestrun\" HashValue=\"0\"><Setting ID1=\"3\" "
+                                 "ID2=\"C:\\Users\\Operator1\\Data\\\" HashValue=\"0\"><Object ID=\"Chain_3\" "
+                                 "ObjectClass=\"TProcessChain\"><Attribute><Name>Cycles</Name><Value>7</Value>"
+                                 "<Type>3</Type></Attribute></Object></Setting></SettingsClass>";
 
-// The runs' settings documents as files below the installation, so that what a child stores outlives it.
+// The runs' settings documents as files below the installation, so that what a child stores outlives it. They are
+// written through the file layer, as the program's store writes its documents: its calls are among those a kill or a
+// failure hits, and a failed one is answered.
 class FileSettingsStore : public TestRunSettingsStore {
 public:
     explicit FileSettingsStore(const QString& folder)
@@ -53,17 +64,19 @@ public:
         for (const QString& name : QDir(folder).entryList(QDir::Files))
             Documents.insert(name, QString::fromUtf8(ReadAll(QDir(folder).filePath(name))));
     }
-    void SetTestRunSettingsText(const QString& testRunNo, const QString& text) override
+    bool SetTestRunSettingsText(const QString& testRunNo, const QString& text) override
     {
-        TestRunSettingsStore::SetTestRunSettingsText(testRunNo, text);
         QDir().mkpath(m_folder);
-        QFile f(QDir(m_folder).filePath(testRunNo));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0);
+        if (!WriteFileAtomically(QDir(m_folder).filePath(testRunNo), text.toUtf8()))
+            return false;
+        return TestRunSettingsStore::SetTestRunSettingsText(testRunNo, text);
     }
-    void DeleteTestRunSettings(const QString& testRunNo, int flag) override
+    bool DeleteTestRunSettings(const QString& testRunNo, int flag) override
     {
-        TestRunSettingsStore::DeleteTestRunSettings(testRunNo, flag);
-        QFile::remove(QDir(m_folder).filePath(testRunNo));
+        const QString file = QDir(m_folder).filePath(testRunNo);
+        if (QFileInfo::exists(file) && !io::removeFile(file))
+            return false;
+        return TestRunSettingsStore::DeleteTestRunSettings(testRunNo, flag);
     }
 
 private:
@@ -103,6 +116,29 @@ public:
 
 QStringList leftovers(const QString& folder);
 
+// Save All of two changed runs through the program's settings manager: each run's settings document (below the
+// run folder) with the audit entry that tells of it.
+const int32_t kSavedRuns[] = {3, 5};
+
+bool saveAll(RecoveryInstallation& inst)
+{
+    InstallSettingsTestRunServices();
+    TSettingsManager settings;
+    bool saved = true;
+    for (int32_t run : kSavedRuns) {
+        const TIDString id {QString::number(run), kOpeningRunPath};
+        settings.SetScopeId(stTestrun, id);
+        SettingsOwner owner;
+        settings.RegisterSettingsObj(&owner, QStringLiteral("Chain_%1").arg(run), QStringLiteral("TProcessChain"),
+            owner.Apply(), owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
+        owner.state[QStringLiteral("Cycles")] = 40 + run;
+        settings.SaveScopeValues(stTestrun, TIDString(), false, QString());
+        saved = saved && !settings.IsScopeModified(stTestrun);
+        settings.UnloadScope(stTestrun, id);
+    }
+    return saved && inst.Errors().Count() == 0;
+}
+
 // The operations, run by the child. *answer gets what an operation answers beyond its boxes (a merge's state, which
 // the window words).
 bool runOperation(const QString& name, RecoveryInstallation& inst, const QString& runFile, QString* answer = nullptr)
@@ -120,6 +156,15 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
         TIArray numbers;
         return inst.Manager->ImportDroppedFiles({runFile}, numbers) && numbers.size() == 4;
     }
+    if (name == QLatin1String("import button")) {
+        // The file chosen in the library's own dialog.
+        ScopedScriptedFileDialogs dialogs;
+        dialogs.EnqueueFile(runFile);
+        TIArray numbers;
+        return inst.Manager->ImportTestRuns(numbers, nullptr) && numbers.size() == 4;
+    }
+    if (name == QLatin1String("save all"))
+        return saveAll(inst);
     if (name == QLatin1String("delete"))
         return inst.Manager->DeleteTestRun(4, true) == 0;
     if (name == QLatin1String("copy")) {
@@ -410,6 +455,8 @@ protected:
         EXPECT_TRUE(CopyGeneratedInstallation(root));
         work.WriteFile(name + QLatin1Char('/') + kSettings + QStringLiteral("3"), "<settings of=\"3\" kept=\"1\"/>");
         work.WriteFile(name + QLatin1Char('/') + kSettings + QStringLiteral("4"), "<settings of=\"4\"/>");
+        // The program's own document of run 3 (Save All replaces it; run 5 has none yet).
+        work.WriteFile(name + QLatin1Char('/') + kData + QStringLiteral("Settings/TestrunProp3.xml"), kRun3Document);
         return root;
     }
     // A copy of another installation below the work folder. A journal does not verify in a copy: it is bound to
@@ -453,7 +500,7 @@ protected:
         for (int n = 3; n < 40 && !QFile::exists(journal); ++n) {
             root = freshCopy(name);
             EXPECT_TRUE(runChild(root, QStringLiteral("comment"), n, file).Killed);
-            if (QFile::exists(journal) && ReadAll(journal).count('\n') < 2)
+            if (QFile::exists(journal) && !ReadAll(journal).contains(" image "))
                 QFile::remove(journal); // the record's image is not in yet
         }
         EXPECT_TRUE(QFile::exists(journal));
@@ -534,6 +581,35 @@ protected:
         return (wholly || *undone) && verified && leftovers(data).isEmpty() && numbers.size() == 4 && state == msMerged;
     }
 
+    // An installation put back as it was (a copy of it taken before a loop) before each point: the files it lacks
+    // go, the others come back as they were where they changed.
+    static void putBack(const QString& pristine, const QString& root)
+    {
+        namespace fs = std::filesystem;
+        const fs::path from(pristine.toStdString());
+        const fs::path to(root.toStdString());
+        std::vector<fs::path> stale;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(to))
+            if (!e.is_directory() && !fs::exists(from / fs::relative(e.path(), to)))
+                stale.push_back(e.path());
+        std::error_code ec;
+        for (const fs::path& f : stale)
+            fs::remove(f, ec);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+            const fs::path target = to / fs::relative(e.path(), from);
+            if (e.is_directory()) {
+                fs::create_directories(target, ec);
+                continue;
+            }
+            const QString source = QString::fromStdString(e.path().string());
+            const QString copy = QString::fromStdString(target.string());
+            if (QFileInfo(copy).size() == QFileInfo(source).size() && ReadAll(copy) == ReadAll(source))
+                continue;
+            fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+    }
+
     TempDir work;
 };
 
@@ -605,34 +681,6 @@ protected:
         IMessageBoxHandler& m_boxes;
         TScopedInstall<IMessageBoxHandler> m_install {MessageBoxHandlerInstance(), this};
     };
-    // The installation of the loop, put back as it was before each point: the files it lacks go, the others come
-    // back as they were where they changed.
-    static void putBack(const QString& pristine, const QString& root)
-    {
-        namespace fs = std::filesystem;
-        const fs::path from(pristine.toStdString());
-        const fs::path to(root.toStdString());
-        std::vector<fs::path> stale;
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(to))
-            if (!e.is_directory() && !fs::exists(from / fs::relative(e.path(), to)))
-                stale.push_back(e.path());
-        std::error_code ec;
-        for (const fs::path& f : stale)
-            fs::remove(f, ec);
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
-            const fs::path target = to / fs::relative(e.path(), from);
-            if (e.is_directory()) {
-                fs::create_directories(target, ec);
-                continue;
-            }
-            const QString source = QString::fromStdString(e.path().string());
-            const QString copy = QString::fromStdString(target.string());
-            if (QFileInfo(copy).size() == QFileInfo(source).size() && ReadAll(copy) == ReadAll(source))
-                continue;
-            fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing, ec);
-            ASSERT_FALSE(ec) << ec.message();
-        }
-    }
 };
 
 TEST_P(ChangeFailure, AtEveryFileCall)
@@ -954,7 +1002,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRace,
 
 // A copy or an import whose library part fails after it may have written (its commit, its tables' renaming) is
 // no success with a warning: the program recovers it at once, as after a cut, finished when the test-run table
-// holds the new runs and undone otherwise; nothing is left behind and every run verifies.
+// holds the new runs (with the audit entries of an uncut import) and undone otherwise; nothing is left behind and
+// every run verifies.
 TEST_F(ChangeRecovery, LibraryFailureAfterItsFirstWriteIsRecoveredAtOnce)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -970,6 +1019,8 @@ TEST_F(ChangeRecovery, LibraryFailureAfterItsFirstWriteIsRecoveredAtOnce)
         {"copy", "lib:write TESTRUN.DBF 14.KRN", false},
         {"import", "lib:rename .KRN", true},
         {"import", "lib:write TESTRUN.DBF 16.KRN", false},
+        // The file chosen in the library's dialog is named in the runs' trails also when the recovery finishes it.
+        {"import button", "lib:rename .KRN", true},
     };
     std::map<QString, Expected> expectations;
     for (const auto& c : cases) {
@@ -987,6 +1038,277 @@ TEST_F(ChangeRecovery, LibraryFailureAfterItsFirstWriteIsRecoveredAtOnce)
         EXPECT_TRUE(recoveredWell(root, expectations[operation], file, &undone));
         EXPECT_EQ(undone, !c.finished);
     }
+}
+
+// What Save All leaves of a run: its settings document and the entries of its audit trail.
+struct SavedRun {
+    QByteArray Document;
+    QStringList Audit;
+    friend bool operator==(const SavedRun&, const SavedRun&) = default;
+};
+
+std::map<int32_t, SavedRun> savedRuns(const QString& root)
+{
+    std::map<int32_t, SavedRun> runs;
+    const FolderState state = folderState(root);
+    for (int32_t run : kSavedRuns) {
+        const QString document = QDir(root).filePath(kData + QStringLiteral("Settings/TestrunProp%1.xml").arg(run));
+        runs[run].Document = QFile::exists(document) ? ReadAll(document) : QByteArray();
+        runs[run].Audit = state.Audits.at(run);
+    }
+    return runs;
+}
+
+// Save All of two changed runs, killed at every file call: the next start leaves each run with its settings document
+// and the audit entry that tells of it both as they were or both as saved, every run verifying, nothing behind.
+TEST_F(ChangeRecovery, SaveAllCutAtEveryFileCallKeepsEachDocumentWithItsEntry)
+{
+    const QString pristine = freshCopy(QStringLiteral("before"));
+    const std::map<int32_t, SavedRun> before = savedRuns(pristine);
+    std::map<int, int> checksBefore;
+    {
+        RecoveryInstallation inst(pristine);
+        checksBefore = checks(inst, folderState(pristine));
+    }
+    const ChildResult whole = runChild(pristine, QStringLiteral("save all"), 0, QString());
+    ASSERT_FALSE(whole.Killed);
+    ASSERT_GT(whole.Calls, 0);
+    const std::map<int32_t, SavedRun> after = savedRuns(pristine);
+    for (int32_t run : kSavedRuns) {
+        EXPECT_NE(after.at(run).Document, before.at(run).Document) << run;
+        EXPECT_EQ(
+            after.at(run).Audit, before.at(run).Audit + QStringList {QStringLiteral("Settings have been changed.")});
+    }
+    int tried = 0;
+    int good = 0;
+    std::map<QString, int> seen; // which run stood saved how often
+    for (int n : killPoints(whole.Calls, kKillStride)) {
+        SCOPED_TRACE(n);
+        ++tried;
+        const QString root = freshCopy(QStringLiteral("cut"));
+        EXPECT_TRUE(runChild(root, QStringLiteral("save all"), n, QString()).Killed);
+        RecoveryInstallation inst(root);
+        QString why;
+        EXPECT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+        const std::map<int32_t, SavedRun> now = savedRuns(root);
+        bool whole = true;
+        for (int32_t run : kSavedRuns) {
+            const bool old = now.at(run) == before.at(run);
+            const bool saved = now.at(run) == after.at(run);
+            EXPECT_TRUE(old || saved) << "run " << run << ": " << now.at(run).Document.toStdString() << " / "
+                                      << now.at(run).Audit.join(QLatin1String(" / ")).toStdString();
+            whole = whole && (old || saved);
+            ++seen
+                [QStringLiteral("run %1 %2").arg(run).arg(saved ? QLatin1String("saved") : QLatin1String("as before"))];
+        }
+        const std::map<int, int> checksNow = checks(inst, folderState(root));
+        EXPECT_EQ(checksNow, checksBefore);
+        EXPECT_EQ(leftovers(QDir(root).filePath(kData)), QStringList());
+        good += whole && checksNow == checksBefore ? 1 : 0;
+    }
+    std::printf("save all: %d kill points, %d tried, %d good;", whole.Calls, tried, good);
+    for (const auto& [what, count] : seen)
+        std::printf(" %s %d,", qPrintable(what), count);
+    std::printf("\n");
+    EXPECT_EQ(good, tried);
+}
+
+// A journal put back together with its state file (a partial restore, a sync tool) after later changes were committed
+// (a comment, Save All, a merge) is refused and kept, whatever state file comes with it: the committed changes stay
+// and every run verifies as before. The journals: a comment cut after its record's image, a merge and Save All cut
+// half-way.
+TEST_F(ChangeRecovery, JournalPutBackWithItsStateFileAfterLaterChangesIsRefused)
+{
+    const QString file = runFile();
+    const struct {
+        const char* operation;
+        int permille; // the cut, in thousandths of the operation's file calls
+    } cuts[] = {{"comment", 0}, {"cycle merge", 500}, {"save all", 300}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.operation);
+        QString root;
+        if (cut.permille == 0) {
+            root = cutCommentWithImage(QStringLiteral("stale"), file);
+        } else {
+            root = freshCopy(QStringLiteral("stale"));
+            const QString counted = freshCopy(QStringLiteral("counted"));
+            const ChildResult whole = runChild(counted, QLatin1String(cut.operation), 0, file);
+            ASSERT_GT(whole.Calls, 0);
+            EXPECT_TRUE(runChild(root, QLatin1String(cut.operation), whole.Calls * cut.permille / 1000, file).Killed);
+        }
+        const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+        const QString state = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNS"));
+        ASSERT_TRUE(QFile::exists(journal) && QFile::exists(state));
+        const QByteArray oldJournal = ReadAll(journal);
+        const QByteArray oldState = ReadAll(state);
+        {
+            RecoveryInstallation inst(root);
+            QString why;
+            ASSERT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+        }
+        for (const char* later : {"comment", "save all"})
+            ASSERT_FALSE(runChild(root, QLatin1String(later), 0, file).Killed) << later;
+        const bool tenLeft = folderState(root).Records.count(10) > 0;
+        ASSERT_FALSE(
+            runChild(root, tenLeft ? QStringLiteral("cycle merge") : QStringLiteral("chromatic merge"), 0, file)
+                .Killed);
+        const FolderState committed = folderState(root);
+        const std::map<int32_t, SavedRun> committedSettings = savedRuns(root);
+        std::map<int, int> committedChecks;
+        {
+            RecoveryInstallation inst(root);
+            committedChecks = checks(inst, committed);
+        }
+        work.WriteFile(QDir(work.Path()).relativeFilePath(journal), oldJournal);
+        work.WriteFile(QDir(work.Path()).relativeFilePath(state), oldState);
+
+        RecoveryInstallation inst(root);
+        QString why;
+        EXPECT_FALSE(RecoverInterruptedChanges(nullptr, &why));
+        EXPECT_TRUE(why.contains(QLatin1String("was not written for the test runs as they are now")))
+            << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String("move the file out of the folder"))) << why.toStdString();
+        EXPECT_EQ(ReadAll(journal), oldJournal);
+        EXPECT_EQ(folderState(root), committed);
+        EXPECT_TRUE(savedRuns(root) == committedSettings);
+        EXPECT_EQ(checks(inst, committed), committedChecks);
+        // A change refused while the journal stands changes nothing either.
+        EXPECT_FALSE(inst.Manager->SetTestRunComment(1, QStringLiteral("x")));
+        EXPECT_EQ(folderState(root), committed);
+    }
+}
+
+// A journal put back with its state file whose run is still as the change found it is acted on, but the memo blocks
+// that a later change of another run appended stay: that run's record points to them, so taking the memo file back to
+// the journal's size would lose its committed settings and audit entry.
+TEST_F(ChangeRecovery, JournalActedOnLaterKeepsTheMemoTextsOfOtherRuns)
+{
+    const QString root = cutCommentWithImage(QStringLiteral("memo kept"), runFile());
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    const QString state = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNS"));
+    const QString memo = QDir(root).filePath(kData + QStringLiteral("TESTRUN.DBT"));
+    const QByteArray oldJournal = ReadAll(journal);
+    const QByteArray oldState = ReadAll(state);
+    ASSERT_TRUE(oldJournal.contains(" memo ")) << "the journal takes the memo file's size along";
+    {
+        RecoveryInstallation inst(root);
+        QString why;
+        ASSERT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+    }
+    const qint64 memoBefore = QFileInfo(memo).size();
+    // Run 4's settings and audit entry: memo texts appended to the file.
+    ASSERT_FALSE(runChild(root, QStringLiteral("settings"), 0, runFile()).Killed);
+    ASSERT_GT(QFileInfo(memo).size(), memoBefore);
+    const FolderState committed = folderState(root);
+    std::map<int, int> committedChecks;
+    {
+        RecoveryInstallation inst(root);
+        committedChecks = checks(inst, committed);
+    }
+    const qint64 memoCommitted = QFileInfo(memo).size();
+    work.WriteFile(QDir(work.Path()).relativeFilePath(journal), oldJournal);
+    work.WriteFile(QDir(work.Path()).relativeFilePath(state), oldState);
+
+    RecoveryInstallation inst(root);
+    QString why;
+    EXPECT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(folderState(root), committed);
+    EXPECT_GE(QFileInfo(memo).size(), memoCommitted);
+    EXPECT_EQ(checks(inst, committed), committedChecks);
+}
+
+// An import that a full disk leaves to be finished says that its runs will be there, not that the file was not
+// imported; the same file imported again in the same session finishes the first import, says so, and gives its runs
+// once.
+TEST_F(ChangeRecovery, ImportLeftToFinishIsFinishedOnceWhenTheFileIsImportedAgain)
+{
+    const QString file = runFile();
+    const QString pristine = freshCopy(QStringLiteral("pristine"));
+    const QString root = copyOf(pristine, QStringLiteral("full disk"));
+    const QString table = QDir(root).filePath(kData + QStringLiteral("TESTRUN.DBF"));
+    const size_t runsBefore = ReadTestRunRecords(table).size();
+    int calls = 0;
+    {
+        RecoveryInstallation inst(root);
+        ScopedChangeFailure counting(1 << 30, ENOSPC, true);
+        TIArray numbers;
+        ASSERT_TRUE(inst.Manager->ImportDroppedFiles({file}, numbers));
+        calls = counting.calls();
+    }
+    // A disk full from near the end of the import on: past the library's commit.
+    bool found = false;
+    for (int n = calls; n > 0 && !found; --n) {
+        SCOPED_TRACE(n);
+        putBack(pristine, root);
+        RecoveryInstallation inst(root);
+        TIArray numbers;
+        {
+            ScopedChangeFailure failure(n, ENOSPC, true);
+            inst.Manager->ImportDroppedFiles({file}, numbers);
+        }
+        const QString texts = inst.BoxTexts().join(QLatin1Char('|'));
+        if (!texts.contains(QLatin1String("is finished when the program starts again")))
+            continue;
+        found = true;
+        EXPECT_FALSE(texts.contains(QLatin1String("not imported"))) << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QLatin1String("Its test runs will be there then"))) << texts.toStdString();
+        inst.Boxes.Clear();
+        TIArray again;
+        EXPECT_TRUE(inst.Manager->ImportDroppedFiles({file}, again)) << inst.BoxTexts().join('|').toStdString();
+        EXPECT_EQ(again.size(), 4u);
+        EXPECT_TRUE(inst.BoxTexts().contains(
+            QStringLiteral("The import of file %1 interrupted earlier was finished.").arg(file)))
+            << inst.BoxTexts().join('|').toStdString();
+        EXPECT_EQ(ReadTestRunRecords(table).size(), runsBefore + 4);
+        for (int32_t run : again)
+            EXPECT_EQ(inst.Libraries.CheckHashValue(kOpeningRunPath, run), hcUnchanged) << run;
+        EXPECT_FALSE(QFile::exists(QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"))));
+    }
+    EXPECT_TRUE(found);
+}
+
+// A run whose change a full disk left to the next start fails its check until then; opening it settles the change
+// first and says what came of it, without a manipulation message.
+TEST_F(ChangeRecovery, RunWithAChangeLeftToTheNextStartOpensWithoutAManipulationMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "the hash value is stored by the library's own file calls, which the sanitizers intercept themselves";
+#endif
+    const QString pristine = freshCopy(QStringLiteral("pristine"));
+    const QString root = copyOf(pristine, QStringLiteral("full disk"));
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    int calls = 0;
+    {
+        RecoveryInstallation inst(root);
+        ScopedChangeFailure counting(1 << 30, ENOSPC, true);
+        ASSERT_TRUE(inst.Manager->SetTestRunComment(3, QStringLiteral("Changed on a full disk")));
+        calls = counting.calls();
+    }
+    bool found = false;
+    for (int n = 1; n <= calls && !found; ++n) {
+        SCOPED_TRACE(n);
+        putBack(pristine, root);
+        RecoveryInstallation inst(root);
+        {
+            ScopedChangeFailure failure(n, ENOSPC, true);
+            inst.Manager->SetTestRunComment(3, QStringLiteral("Changed on a full disk"));
+        }
+        const bool pending = QFile::exists(journal) && ReadAll(journal).count('\n') > 1;
+        if (!pending || inst.Libraries.CheckHashValue(kOpeningRunPath, 3) == hcUnchanged)
+            continue;
+        found = true;
+        inst.Boxes.Clear();
+        const OpenedRun opened = inst.Open(3);
+        EXPECT_TRUE(opened.Loaded());
+        const QString texts = inst.BoxTexts().join(QLatin1Char('|'));
+        EXPECT_FALSE(texts.contains(QLatin1String("Manipulation"))) << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QLatin1String("The comment interrupted earlier was"))) << texts.toStdString();
+        EXPECT_EQ(inst.Libraries.CheckHashValue(kOpeningRunPath, 3), hcUnchanged);
+        EXPECT_FALSE(QFile::exists(journal));
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace kivo::test

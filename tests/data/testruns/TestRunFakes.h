@@ -131,11 +131,16 @@ public:
             return std::nullopt;
         return Documents.value(testRunNo).split(QLatin1Char('\n'));
     }
-    void SetTestRunSettingsText(const QString& testRunNo, const QString& text) override
+    bool SetTestRunSettingsText(const QString& testRunNo, const QString& text) override
     {
         Documents.insert(testRunNo, text);
+        return true;
     }
-    void DeleteTestRunSettings(const QString& testRunNo, int) override { Documents.remove(testRunNo); }
+    bool DeleteTestRunSettings(const QString& testRunNo, int) override
+    {
+        Documents.remove(testRunNo);
+        return true;
+    }
     bool ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids) override
     {
         if (!PlateIds.contains(testRunNo))

@@ -369,9 +369,16 @@ TEST(RunDumpProgram, RecoversACutChangeBeforeItDumps)
         QString why;
         ASSERT_TRUE(journal.Begin("change", 3, QStringLiteral("the comment"), busy, &why)) << why.toStdString();
         ASSERT_TRUE(journal.AddRecord("image", 3));
-        const qsizetype comment = before.indexOf("Probe");
+        // The journal names the field the write changes, as every write of the program does.
+        ASSERT_TRUE(journal.AddExpected(3, {{names.Field(SP_Comment), std::nullopt}}));
+        dbase::DbfTable layout;
+        ASSERT_TRUE(layout.open(table));
+        const int comment = layout.fieldIndex(names.Field(SP_Comment));
+        ASSERT_GE(comment, 0);
+        const dbase::FieldDef field = layout.field(comment);
+        layout.close();
         QByteArray changed = before;
-        changed.replace(comment >= 0 ? comment : 20, 5, "Cut!!");
+        changed.replace(field.offset, 5, "Cut!!");
         dbase::DbError error;
         ASSERT_TRUE(dbase::writeRecordBytes(table, index, changed, &error)) << error.message.toStdString();
         // The journal ends without being completed, as a kill leaves it; the map goes with the installation.
