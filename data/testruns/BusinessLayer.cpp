@@ -95,8 +95,11 @@ public:
             return false;
         if (m_journal->AddDocument(database, document, after, error))
             return true;
-        // Nothing was written but the journal's first line, which the recovery drops.
-        m_journal->Discard();
+        // Nothing was written but the journal: settled now, or said what the next start does with it.
+        QString why;
+        const TChangeOutcome outcome = SettleChangeNow(*m_journal, m_busy, &why);
+        if (outcome != TChangeOutcome::Undone)
+            *error += QLatin1Char('\r') + ChangeOutcomeText(outcome, QStringLiteral("The change"));
         return false;
     }
     void WriteAuditTrail(const QString& text) override

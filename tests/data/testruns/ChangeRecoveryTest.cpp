@@ -120,7 +120,8 @@ QStringList leftovers(const QString& folder);
 // run folder) with the audit entry that tells of it.
 const int32_t kSavedRuns[] = {3, 5};
 
-bool saveAll(RecoveryInstallation& inst)
+// *answers: for each run, whether the store answered it saved.
+bool saveAll(RecoveryInstallation& inst, std::map<int32_t, bool>* answers = nullptr)
 {
     InstallSettingsTestRunServices();
     TSettingsManager settings;
@@ -133,6 +134,8 @@ bool saveAll(RecoveryInstallation& inst)
             owner.Apply(), owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
         owner.state[QStringLiteral("Cycles")] = 40 + run;
         settings.SaveScopeValues(stTestrun, TIDString(), false, QString());
+        if (answers)
+            (*answers)[run] = !settings.IsScopeModified(stTestrun);
         saved = saved && !settings.IsScopeModified(stTestrun);
         settings.UnloadScope(stTestrun, id);
     }
@@ -377,6 +380,19 @@ bool isStopped(qint64 pid)
     const QByteArray text = stat.readAll();
     const qsizetype end = text.lastIndexOf(')');
     return end >= 0 && text.mid(end + 2, 1) == "T";
+}
+
+// How a child that should not have ended did, for a test's message.
+std::string childEnd(QProcess& p)
+{
+    if (p.state() != QProcess::NotRunning)
+        return "it is still running";
+    const QString end = p.error() == QProcess::FailedToStart
+        ? QStringLiteral("it did not start: %1").arg(p.errorString())
+        : p.exitStatus() == QProcess::CrashExit ? QStringLiteral("it crashed")
+                                                : QStringLiteral("it exited with %1").arg(p.exitCode());
+    return (end + QLatin1Char('\n') + QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()))
+        .toStdString();
 }
 
 // Waits until the started child stopped itself; false when it ended first or the deadline passed.
@@ -977,7 +993,7 @@ TEST_P(ChangeRecoveryRace, SecondStartLeavesTheRunningChangeAlone)
         const QString root = freshCopy(QStringLiteral("race"));
         QProcess change;
         startChild(change, root, operation, 0, file, QLatin1String(point));
-        ASSERT_TRUE(waitStopped(change)) << "the change ended before it came to its stop point";
+        ASSERT_TRUE(waitStopped(change)) << "the change did not come to its stop point: " << childEnd(change);
         const ChildResult start = runChild(root, QStringLiteral("start"), 0, file);
         EXPECT_FALSE(start.Killed);
         ::kill(pid_t(change.processId()), SIGCONT);
@@ -1110,6 +1126,99 @@ TEST_F(ChangeRecovery, SaveAllCutAtEveryFileCallKeepsEachDocumentWithItsEntry)
     for (const auto& [what, count] : seen)
         std::printf(" %s %d,", qPrintable(what), count);
     std::printf("\n");
+    EXPECT_EQ(good, tried);
+}
+
+// Save All of two changed runs with a file call failing (ENOSPC, EIO; that call alone or every later one too) at every
+// point: each run's settings document and its audit entry stand both as they were or both as saved, a run answered
+// as saved is saved and nothing is left of it, one answered otherwise is said, and a change left to the next start is
+// said so and settled there, every run verifying.
+TEST_F(ChangeRecovery, SaveAllWithAFailingFileCallAnswersWhatItLeft)
+{
+    const QString pristine = freshCopy(QStringLiteral("before"));
+    const std::map<int32_t, SavedRun> before = savedRuns(pristine);
+    std::map<int, int> checksBefore;
+    {
+        RecoveryInstallation inst(pristine);
+        checksBefore = checks(inst, folderState(pristine));
+    }
+    const QString counted = copyOf(pristine, QStringLiteral("counted"));
+    const ChildResult whole = runChild(counted, QStringLiteral("save all"), 0, QString());
+    ASSERT_FALSE(whole.Killed);
+    ASSERT_GT(whole.Calls, 0);
+    const std::map<int32_t, SavedRun> after = savedRuns(counted);
+    const QString root = copyOf(pristine, QStringLiteral("failing"));
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    int tried = 0;
+    int good = 0;
+    int told = 0;
+    int left = 0;
+    for (int n : killPoints(whole.Calls, kFailureStride)) {
+        for (const bool fromThenOn : {false, true}) {
+            const int error = (n % 2 == 0) == fromThenOn ? ENOSPC : EIO;
+            SCOPED_TRACE(QStringLiteral("call %1 %2 %3")
+                             .arg(n)
+                             .arg(fromThenOn ? QStringLiteral("and every later one") : QStringLiteral("alone"))
+                             .arg(QLatin1String(error == EIO ? "EIO" : "ENOSPC"))
+                             .toStdString());
+            putBack(pristine, root);
+            std::map<int32_t, bool> answers;
+            bool fired = false;
+            QString texts;
+            {
+                RecoveryInstallation inst(root);
+                {
+                    ScopedChangeFailure failure(n, error, fromThenOn);
+                    saveAll(inst, &answers);
+                    fired = failure.fired();
+                }
+                texts = inst.BoxTexts().join(QLatin1Char('|'));
+                for (const RecordingErrorManager::Entry& report : inst.Errors().Entries())
+                    texts += QLatin1Char('|') + report.UserText;
+            }
+            if (!fired)
+                continue;
+            ++tried;
+            const bool pending = QFile::exists(journal) && ReadAll(journal).count('\n') > 1;
+            EXPECT_EQ(pending, texts.contains(QLatin1String("when the program starts again"))) << texts.toStdString();
+            const std::map<int32_t, SavedRun> now = savedRuns(root);
+            bool fine = true;
+            for (int32_t run : kSavedRuns) {
+                const bool saved = now.at(run) == after.at(run);
+                const bool old = now.at(run) == before.at(run);
+                // A change left by the first run is settled, and said, as the second one begins.
+                const bool settledLater = texts.contains(QLatin1String("interrupted earlier was"));
+                const bool answered = answers.at(run) ? saved : old || pending || (settledLater && saved);
+                EXPECT_TRUE(answered) << "run " << run << " answered " << (answers.at(run) ? "saved" : "not saved")
+                                      << ": " << now.at(run).Audit.join(QLatin1String(" / ")).toStdString() << " "
+                                      << texts.toStdString();
+                fine = fine && answered;
+                if (!answers.at(run)) {
+                    EXPECT_FALSE(texts.isEmpty()) << "a failed save the user is not told of";
+                }
+            }
+            told += answers.at(kSavedRuns[0]) && answers.at(kSavedRuns[1]) ? 0 : 1;
+            left += pending ? 1 : 0;
+            RecoveryInstallation inst(root);
+            QString why;
+            EXPECT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+            const std::map<int32_t, SavedRun> settled = savedRuns(root);
+            for (int32_t run : kSavedRuns) {
+                const bool whole = settled.at(run) == before.at(run) || settled.at(run) == after.at(run);
+                EXPECT_TRUE(whole) << "run " << run << ": "
+                                   << settled.at(run).Audit.join(QLatin1String(" / ")).toStdString();
+                fine = fine && whole;
+            }
+            const std::map<int, int> checksNow = checks(inst, folderState(root));
+            EXPECT_EQ(checksNow, checksBefore);
+            EXPECT_EQ(leftovers(QDir(root).filePath(kData)), QStringList());
+            good += fine && checksNow == checksBefore ? 1 : 0;
+        }
+    }
+    std::printf("save all: %d file calls, %d failures tried, %d good (%d answered as not saved, %d left to the next "
+                "start)\n",
+        whole.Calls, tried, good, told, left);
+    EXPECT_GT(tried, 0);
     EXPECT_EQ(good, tried);
 }
 
