@@ -90,6 +90,10 @@ bool IsNumberText(QString text)
 bool WalkShowsValue(QString text, double mapped)
 {
     text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    // A concentration shows with its unit ("9.888 ng/ml").
+    if (const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
+        blank > 0 && std::none_of(text.begin() + blank, text.end(), [](QChar c) { return c.isDigit(); }))
+        text.truncate(blank);
     bool ok = false;
     const double shown = QLocale::c().toDouble(text, &ok);
     if (!ok)

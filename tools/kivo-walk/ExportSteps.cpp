@@ -31,6 +31,8 @@ std::optional<QString> TWalker::DoViewStep(const Step& step)
         return ExportWorkbook();
     case StepKind::Print:
         return PrintToPdf(arg);
+    case StepKind::ColumnMove:
+        return MoveColumn(arg);
     default:
         return std::nullopt;
     }
@@ -358,6 +360,31 @@ QString TWalker::CompareWorkbook(const test::ReadBook::Sheet& sheet, int32_t run
         }
         ++Figures.ValuesCompared;
     }
+    return {};
+}
+
+QString TWalker::MoveColumn(uint32_t arg)
+{
+    if (!Chain())
+        return {};
+    ShowTablePage();
+    auto* view = W().form->TablePage()->findChild<TTableView*>();
+    const TTableViewController* table = Table();
+    if (!view || !table || W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
+        return {};
+    QHeaderView* header = view->Grid()->horizontalHeader();
+    // The data columns after the key columns.
+    const int first = int(table->FixedCount());
+    const int count = header->count() - first;
+    if (count < 2)
+        return {};
+    const int from = first + int(arg % uint32_t(count));
+    const int to = first + int((arg / 7) % uint32_t(count));
+    if (from == to)
+        return {};
+    header->moveSection(from, to);
+    QApplication::processEvents();
+    ++Figures.ColumnsMoved;
     return {};
 }
 

@@ -34,7 +34,11 @@ struct TWalkFigures {
     int SignaturesVerified = 0; // signatures made and verified afterwards
     int SignsRefused = 0; // signatures tried by a user without the sign role
     int IndependentValues = 0; // results compared with the same computed from kivo-dump's raw values
+    int ColumnsMoved = 0; // table columns dragged to another place
+    int TreeChecks = 0; // the tree's check boxes or row numbers compared with the page shown
     int DialogsApplied = 0; // dialogs whose choices were changed and applied
+    int WrongEntries = 0; // entries that are no number typed into number fields, each to be told
+    int CommaEntries = 0; // numbers typed into number fields with a decimal comma
     std::map<int32_t, int> OpenedRuns; // runs opened, by number
     std::map<QString, int> AppliedDialogs; // dialogs applied, by title
 

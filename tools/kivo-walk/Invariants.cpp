@@ -135,6 +135,11 @@ QString TWalker::Check()
     // from them.
     if (QString error = CheckTreeCurrent(tree, *chain); !error.isEmpty())
         return error;
+    // The tree's check boxes are those of the page shown, its row numbers those the legend shows.
+    if (QString error = CheckTreeTicks(tree, *chain); !error.isEmpty())
+        return error;
+    if (QString error = CheckTreeNumbers(tree, *chain); !error.isEmpty())
+        return error;
     // The plate page shows the current run's plate; a hidden one is prepared once shown.
     const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
     if (plate && TPageIndex(W().form->WorkingPages()->currentIndex()) == TPageIndex::Plate
@@ -173,6 +178,99 @@ QString TWalker::CheckTreeCurrent(TWorkflowTreeDataSource& tree, const TProcessC
             .arg(current->Caption)
             .arg(chain.GetRawDataTestRunID());
     return QStringLiteral("tree: the tree selects no node while run %1 is current").arg(chain.GetRawDataTestRunID());
+}
+
+QString TWalker::CheckTreeTicks(TWorkflowTreeDataSource& tree, const TProcessChain& chain)
+{
+    // The nodes each chart page offers a check box: the standard curves, the raw data's lists but temperature on
+    // the spectrum page, the enzyme kinetics.
+    const int page = W().form->WorkingPages()->currentIndex();
+    static const std::map<int, std::pair<uint8_t, const char*>> pages {
+        {TPageIndex::Standards, {dmStandardCurves, "standard-curve"}}, {TPageIndex::Spectrum, {dmSpectrum, "spectrum"}},
+        {TPageIndex::Enzyme, {dmEnzymeKinetics, "enzyme"}}};
+    const auto it = pages.find(page);
+    if (it == pages.end() || W().Workflow().DisplayMode() != it->second.first)
+        return {};
+    const auto offered = [&](const TWorkflowNode& node) {
+        const TProcessType type = node.NodeProcess->GetProcessType();
+        switch (it->second.first) {
+        case dmStandardCurves:
+            return type == tpStandardsCalculation;
+        case dmSpectrum:
+            return type == tpRawData && !(node.DataList() && node.DataList()->Temperature);
+        default:
+            return type == tpEnzymKinetic;
+        }
+    };
+    ++Figures.TreeChecks;
+    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(chain.GetChainID()))) {
+        const auto* node = static_cast<TWorkflowNode*>(child);
+        if (node->Checkable && node->NodeProcess && !offered(*node))
+            return QStringLiteral("tree: on the %1 page the tree offers a check box on \"%2\" of run %3")
+                .arg(QLatin1String(it->second.second), NodePath(*const_cast<TWorkflowNode*>(node)))
+                .arg(chain.GetRawDataTestRunID());
+    }
+    return {};
+}
+
+QString TWalker::CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessChain& chain)
+{
+    const int page = W().form->WorkingPages()->currentIndex();
+    TRows* rows = W().Workflow().Rows();
+    if ((page != TPageIndex::Plate && page != TPageIndex::Table) || !rows)
+        return {};
+    // Each node whose row shows: the number the tree's Row column gives it is its place in the page's legend.
+    // Work queued while a page refreshes replays once the window is idle: a moment is allowed for it.
+    QString wrong;
+    const auto agree = [&] {
+        wrong.clear();
+        const TLegendEntries& legend = W().form->PagesRefresh().Legend(page);
+        // A page showing spectra has one legend entry, of no display row.
+        if (legend.Rows.size() != legend.Texts.size())
+            return true;
+        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(chain.GetChainID()))) {
+            const auto* node = static_cast<TWorkflowNode*>(child);
+            if (node->RowIndex < 0 || node->RowIndex >= rows->Count() || !rows->Visible(node->RowIndex)
+                || rows->InfoObject(node->RowIndex) != static_cast<const IInfoObject*>(node))
+                continue;
+            const int32_t number = tree.ShownRowNumber(node);
+            if (number < 0 || size_t(number) >= legend.Rows.size()
+                || rows->InfoObject(legend.Rows[size_t(number)]) != static_cast<const IInfoObject*>(node)) {
+                wrong = QStringLiteral("tree: \"%1\" of run %2 shows row number %3, the %4 legend holds it %5")
+                            .arg(node->Caption)
+                            .arg(chain.GetRawDataTestRunID())
+                            .arg(number)
+                            .arg(page == TPageIndex::Plate ? QStringLiteral("plate") : QStringLiteral("table"))
+                            .arg([&] {
+                                for (size_t i = 0; i < legend.Rows.size(); ++i)
+                                    if (rows->InfoObject(legend.Rows[i]) == static_cast<const IInfoObject*>(node))
+                                        return QStringLiteral("as number %1").arg(i);
+                                return QStringLiteral("not at all");
+                            }())
+                    + DisplayRowsText(*rows);
+                return false;
+            }
+        }
+        return true;
+    };
+    ++Figures.TreeChecks;
+    if (QTest::qWaitFor(agree, 3000))
+        return {};
+    return wrong;
+}
+
+QString TWalker::DisplayRowsText(const TRows& rows)
+{
+    QStringList shown;
+    for (const int row : rows.GetDisplayOrder(true)) {
+        const auto* node = dynamic_cast<const TWorkflowNode*>(rows.InfoObject(row));
+        shown << QStringLiteral("%1@%2 %3")
+                     .arg(row)
+                     .arg(rows.Position(row))
+                     .arg(node ? QStringLiteral("\"%1\" of chain %2").arg(node->Caption).arg(node->ChainID)
+                               : QStringLiteral("(no node)"));
+    }
+    return QStringLiteral("\n  rows shown (row@position): ") + shown.join(QStringLiteral(", "));
 }
 
 } // namespace kivo::walk

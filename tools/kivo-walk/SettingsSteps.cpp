@@ -247,6 +247,8 @@ QString TWalker::UseDialog(uint32_t arg)
             ++Figures.AppliedDialogs[title];
         }
     }
+    if (!m_entryFinding.isEmpty())
+        return m_entryFinding;
     // The windows of these commands that are not modal are closed as the user closes them.
     CloseShown<TManageLayoutDialog>();
     CloseShown<TOpenOrSaveTemplateDialog>();
@@ -306,15 +308,48 @@ TWalker::TTypedFields TWalker::EditSomeNumbers(QWidget& dialog, uint32_t arg)
             = QLocale::c().toDouble(edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &number);
         if (!number)
             continue;
-        // A value nearby, typed as the user types it, then Tab to leave the field.
+        // A value nearby, typed as the user types it, then Tab to leave the field. A number field now and then
+        // gets it with a decimal comma, or an entry that is no number.
         static const double factors[] = {0.5, 0.9, 1.1, 2.0};
         const double nearby = value == 0 ? double(rng() % 10) : value * factors[rng() % std::size(factors)];
+        auto* field = qobject_cast<TZEPNumberEntryField*>(edit.data());
+        const uint32_t how = rng() % 6;
+        const bool wrong = field && how == 0;
+        // No number, nor any of their beginnings, which is what a field of few characters holds of them.
+        static const char* wrongEntries[] = {"abc", "x1.5", "--2", "#1", "n/a", ",,"};
+        QString entry = QString::number(nearby, 'g', 4);
+        if (wrong)
+            entry = QLatin1String(wrongEntries[rng() % std::size(wrongEntries)]);
+        else if (field && field->AllowFloat() && how == 1)
+            entry.replace(QLatin1Char('.'), QLatin1Char(','));
         typed << qMakePair(edit, edit->text());
+        const size_t toldBefore = m_boxes->Told.size();
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, QString::number(nearby, 'g', 4));
+        QTest::keyClicks(edit, entry);
+        // What the field took of it: the entry judged.
+        entry = edit->text().trimmed();
+        if (wrong)
+            m_wrongEntries << entry;
         QTest::keyClick(edit, Qt::Key_Tab);
         QApplication::processEvents();
+        if (!field || !edit)
+            continue;
+        // What a pressed button sees: an entry the window's focus did not finish yet is finished.
+        field->FinishPendingEntry();
+        QApplication::processEvents();
+        if (QString finding = JudgeNumberEntry(*field, entry, wrong, toldBefore);
+            !finding.isEmpty() && m_entryFinding.isEmpty())
+            m_entryFinding = QStringLiteral("entry: in \"%1\" %2").arg(dialog.windowTitle(), finding);
+        // The number typed back after a refusal, as the user does.
+        if (edit && wrong) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed.back().second);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            field->FinishPendingEntry();
+            QApplication::processEvents();
+        }
     }
     for (QAbstractSpinBox* spin : dialog.findChildren<QAbstractSpinBox*>())
         if (spin->isVisible() && spin->isEnabled() && !spin->isReadOnly() && rng() % 3 == 0) {
@@ -322,6 +357,44 @@ TWalker::TTypedFields TWalker::EditSomeNumbers(QWidget& dialog, uint32_t arg)
             QApplication::processEvents();
         }
     return typed;
+}
+
+QString TWalker::JudgeNumberEntry(TZEPNumberEntryField& field, const QString& typed, bool wrong, size_t toldBefore)
+{
+    const QString notANumber = typed.isEmpty() ? QStringLiteral("An empty entry is not a number.")
+                                               : QStringLiteral("\"%1\" is not a number.").arg(typed.left(40));
+    bool refusedAsNoNumber = false;
+    for (size_t i = toldBefore; i < m_boxes->Told.size(); ++i)
+        refusedAsNoNumber = refusedAsNoNumber
+            || (m_boxes->Told[i].Caption == QLatin1String("Wrong Input Value!")
+                && m_boxes->Told[i].Text.startsWith(notANumber));
+    if (wrong) {
+        ++Figures.WrongEntries;
+        if (!refusedAsNoNumber)
+            return QStringLiteral("the entry \"%1\" was not told as \"Wrong Input Value!\" (the field holds \"%2\", "
+                                  "last box: %3)")
+                .arg(typed, field.text(), m_boxes->Last);
+        return {};
+    }
+    if (!typed.contains(QLatin1Char(',')))
+        return {};
+    ++Figures.CommaEntries;
+    if (refusedAsNoNumber)
+        return QStringLiteral("the number \"%1\" typed with a decimal comma was refused as no number").arg(typed);
+    // A number the owner refused, with its own message or none, is the owner's to judge.
+    if (!field.IsValid())
+        return {};
+    double expected = QLocale::c().toDouble(QString(typed).replace(QLatin1Char(','), QLatin1Char('.')));
+    if (const QVariant low = field.MinimumValue(); low.isValid())
+        expected = std::max(expected, low.toDouble());
+    if (const QVariant high = field.MaximumValue(); high.isValid())
+        expected = std::min(expected, high.toDouble());
+    const double held = field.FloatValue();
+    if (std::abs(held - expected) > 1e-9 * std::max(1.0, std::abs(expected)))
+        return QStringLiteral("the number \"%1\" typed with a decimal comma reads as %2")
+            .arg(typed)
+            .arg(held, 0, 'g', 12);
+    return {};
 }
 
 } // namespace kivo::walk

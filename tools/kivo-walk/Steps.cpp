@@ -51,7 +51,7 @@ std::vector<Step> DrawSteps(uint32_t seed, int count)
         {StepKind::Dialog, 2}, {StepKind::Wizard, 3}, {StepKind::Layout, 2}, {StepKind::Template, 2},
         {StepKind::Print, 2}, {StepKind::Merge, 1}, {StepKind::ManagerKey, 3}, {StepKind::ManagerMenu, 3},
         {StepKind::TreeDelete, 2}, {StepKind::TreeMenu, 3}, {StepKind::CloseReopen, 3}, {StepKind::Comment, 1},
-        {StepKind::ExportImport, 2}, {StepKind::Fault, 2}};
+        {StepKind::ExportImport, 2}, {StepKind::Fault, 2}, {StepKind::ColumnMove, 2}};
     int total = 0;
     for (const auto& w : weights)
         total += w.Weight;

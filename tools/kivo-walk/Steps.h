@@ -45,6 +45,7 @@ enum class StepKind {
     Comment, // text typed into the run's comment
     ExportImport, // a run exported to a file in the manager window, the file imported again
     Fault, // the next change with one of its file calls failing, the program then started again
+    ColumnMove, // a column of the table dragged to another place
     Count
 };
 
@@ -53,7 +54,7 @@ inline const char* KindName(StepKind kind)
     static const char* names[] = {"open", "recent", "clickrun", "clicknode", "treekey", "close", "closeall",
         "mgrdelete", "page", "display", "newcalc", "changecalc", "deletecalc", "reset", "clear", "save", "sign", "csv",
         "workbook", "user", "reopen", "dialog", "wizard", "layout", "template", "print", "merge", "mgrkey", "mgrmenu",
-        "treedelete", "treemenu", "closereopen", "comment", "expimp", "fault"};
+        "treedelete", "treemenu", "closereopen", "comment", "expimp", "fault", "colmove"};
     static_assert(std::size(names) == size_t(StepKind::Count));
     return names[int(kind)];
 }

@@ -16,6 +16,7 @@ enum class TWhen {
     RunChanged, // a question or note on unsaved changes: the user changed the run
     RunFailsCheck, // the run failed its hash check
     RunGone, // the run was deleted or merged away
+    WrongEntry, // a number field refused an entry the walk typed, which is no number
 };
 
 struct TExpectedTold {
@@ -90,6 +91,7 @@ const TExpectedTold kExpected[] = {
         "Test run .* \\((?<run>\\d+)\\) cannot be found in the data base\\.\nPlease use the test run manager to find "
         "your test run\\.",
         TWhen::RunGone},
+    {nullptr, "Values lower or equal to zero have been excluded!", TWhen::Always},
     // Refusals of what the step asked, said as such.
     {"Creating Signature Error", "Error creating Signature!\nUser \\S+ may not sign \\(no role sign\\)\\.",
         TWhen::Always},
@@ -105,11 +107,14 @@ const TExpectedTold kExpected[] = {
     {"Incomplete Input", "Please select a (first|second) process!", TWhen::Always},
     {"Invalid Value", "Please insert a valid 100% value or select a content that defines the 100% value!",
         TWhen::Always},
-    {"Create CSV File!", "No data available for export", TWhen::Always},
+    {"Create CSV File!|Copy to Excel!", "No data available for export", TWhen::Always},
     // Numbers a dialog refuses, typed by the walk.
     {"Invalid number of rows", "Number of rows must be between 5 and 10!", TWhen::Always},
     {"Invalid number of list entries", "Number of list entries must be between 0 and 10!", TWhen::Always},
     {nullptr, "Wrong Input Value!", TWhen::Always},
+    {"Wrong Input Value!",
+        "(\"(?<typed>[^\n]*)\"|An empty entry) is not a number\\.\nPlease type a number such as 2\\.5 or 2,5\\.",
+        TWhen::WrongEntry},
     {"Creating Signature Error", "Test run (?<run>\\d+) was opened read-only and can not be signed!",
         TWhen::RunFailsCheck},
     {nullptr, "Error creating standard curve:\nNot enough standards for this calculation method!", TWhen::Always},
@@ -177,6 +182,10 @@ const TExpectedTold* Expected(const TTold& told, const TToldContext& context)
             break;
         case TWhen::RunGone:
             if (all(context.Gone))
+                return &e;
+            break;
+        case TWhen::WrongEntry:
+            if (context.WrongEntries.contains(m.captured(QStringLiteral("typed"))))
                 return &e;
             break;
         }

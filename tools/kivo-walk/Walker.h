@@ -9,6 +9,7 @@
 // (the checks after every step), RunSteps, ManagerSteps, ExportSteps, CalcSteps and SettingsSteps (the steps),
 // Reopening.cpp (runs closed and opened again); Steps, Boxes and Comparisons hold what needs no walker.
 
+#include "app/mainwindow/LegendLabels.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/commands/ShellCommands.h"
@@ -30,6 +31,7 @@
 #include "core/users/Credentials.h"
 #include "core/users/UserManager.h"
 #include "core/widgets/GuiRegistry.h"
+#include "core/widgets/ZEPGuiComponents.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
@@ -57,6 +59,7 @@
 #include "views/widgets/ProtocolLabelWidgets.h"
 #include "views/widgets/ProtocolTableWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
+#include "views/widgets/TableView.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -70,6 +73,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -204,6 +208,11 @@ private:
     QString Check();
 
     QString CheckTreeCurrent(TWorkflowTreeDataSource& tree, const TProcessChain& chain) const;
+    // On a chart page, the tree offers check boxes only on the nodes that page draws.
+    QString CheckTreeTicks(TWorkflowTreeDataSource& tree, const TProcessChain& chain);
+    // On the plate and table pages, each shown row's number in the tree is its place in the page's legend.
+    QString CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessChain& chain);
+    static QString DisplayRowsText(const TRows& rows);
 
     TTableViewController* Table() const;
 
@@ -286,9 +295,13 @@ private:
     // rebuild the dialog's page: boxes it deleted or hid are passed over.
     static void ChangeSomeChoices(QWidget& dialog, uint32_t arg);
     // Some of a dialog's numbers changed as the user types them: a value nearby, then Tab; spin boxes stepped. The
-    // fields typed into, with their texts before.
+    // fields typed into, with their texts before. A number field may get its number with a decimal comma, which it
+    // reads as the number, or an entry that is no number, which it refuses with "Wrong Input Value!" (m_entryFinding
+    // when either is not so).
     using TTypedFields = QList<QPair<QPointer<QLineEdit>, QString>>;
-    static TTypedFields EditSomeNumbers(QWidget& dialog, uint32_t arg);
+    TTypedFields EditSomeNumbers(QWidget& dialog, uint32_t arg);
+    // What typing `typed` into the number field told and left: empty when the field did as it should.
+    QString JudgeNumberEntry(TZEPNumberEntryField& field, const QString& typed, bool wrong, size_t toldBefore);
     // Some entries added where a dialog adds them by a button (print objects, page breaks, ranges).
     static void AddSomeEntries(QDialog& dialog, uint32_t arg);
     // The dialog's OK, else its Apply, else the Close of a dialog whose changes take effect as made; nil without.
@@ -490,6 +503,8 @@ private:
 
     // Text typed into the run's comment on the protocol page, when the page shows.
     QString TypeComment(uint32_t arg);
+    // A column of the table dragged to another place, as the user drags its header: its display row moves.
+    QString MoveColumn(uint32_t arg);
 
     void ShowPage(TPageIndex page);
 
@@ -556,6 +571,8 @@ private:
     std::set<int32_t> m_changed; // open runs whose settings the user changed since they were opened or saved
     bool m_saved = false; // the save step saved the current run's settings
     bool m_failing = false; // a file call of the step was made to fail
+    QStringList m_wrongEntries; // entries that are no number, typed into number fields in the step
+    QString m_entryFinding; // a number field that did not read or refuse an entry as it should
 };
 
 } // namespace kivo::walk

@@ -9,6 +9,7 @@
 #include "app/mainwindow/testruns/TestRunLifecycle.h"
 #include "app/mainwindow/testruns/TestRunReload.h"
 #include "app/trees/WorkflowGUIController.h"
+#include "app/trees/WorkflowTreeDataSource.h"
 #include "core/ProgramState.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
@@ -208,8 +209,13 @@ void TLayoutCommands::AfterLayoutChange()
     SetReloadingTestRun(false);
     m_reload.Window().HoldProcessInfo(false);
     m_pages.ShowWorkingArea();
-    if (settings)
+    if (settings) {
         settings->RegisterViewModeSettings();
+        // The run's stored row order came back with its view modes: the legends and the tree's numbers follow it.
+        m_pages.RefreshLegends();
+        if (TWorkflowTreeDataSource* source = m_workflow.GetDataSource())
+            source->AnnounceChange();
+    }
     m_pages.ShowSelectedData();
     m_lifecycle.UpdateTestRunInfo(chain);
     if (std::exchange(m_hourglass, false))

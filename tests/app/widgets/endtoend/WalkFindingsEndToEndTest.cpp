@@ -1,5 +1,6 @@
 // Short sequences of user commands in the real main window that once left it wrong, each as the random walk
 // (tools/kivo-walk) found and shrank it.
+#include "app/mainwindow/LegendLabels.h"
 #include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/commands/ShellCommands.h"
 #include "app/mainwindow/testruns/MruList.h"
@@ -32,10 +33,12 @@
 #include "tools/harness/TempDir.h"
 #include "views/table/TableViewController.h"
 #include "views/table/TableViewList.h"
+#include "views/widgets/TableView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QTabBar>
@@ -312,6 +315,66 @@ TEST(WalkFindingsEndToEnd, ALayoutWithoutBlanksLeavesNoTreeNodeOnFreedSpectra)
     // The run still switches its views: the spectra mode and back.
     ASSERT_TRUE(w.Trigger(ShellCommand::SpectrumMode));
     ASSERT_TRUE(w.Trigger(ShellCommand::ValueMode));
+}
+
+// Run 10's first wavelength dragged behind its second in the table, then a saved layout assigned by Load/Assign
+// Layout while the plate shows: the run keeps the moved order, and both legends list the rows in it. The plate's
+// legend kept the order the rows had before the run's stored positions came back (the walk: open:40723
+// colmove:47594 layout:15473).
+TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
+{
+    MainWindowOnRun w({10});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    TRows& rows = w.form->Controller().Rows();
+    const std::vector<int> before = rows.GetDisplayOrder(true);
+    ASSERT_EQ(before.size(), 2u);
+    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    QApplication::processEvents();
+    auto* view = w.form->TablePage()->findChild<TTableView*>();
+    auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
+    ASSERT_TRUE(view && table);
+    const auto columnOf = [&](int32_t position) {
+        for (int c = 0; c < view->Model()->columnCount(); ++c)
+            if (table->GetColumnRowPosition(view->Model()->ItemAt(c)) == position)
+                return c;
+        return -1;
+    };
+    ASSERT_GE(columnOf(1), 0);
+    QHeaderView* header = view->Grid()->horizontalHeader();
+    header->moveSection(header->visualIndex(columnOf(1)), header->visualIndex(columnOf(0)));
+    QApplication::processEvents();
+    const std::vector<int> moved {before[1], before[0]};
+    ASSERT_EQ(rows.GetDisplayOrder(true), moved);
+    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    QApplication::processEvents();
+
+    TLayoutManager& layouts = *GetLayoutManager();
+    layouts.NewLayout(96);
+    for (int column = 0; column < 8; ++column) {
+        layouts.CurrentLayout()->FindWell(0, column)->ContentID = CONTID_SAMPLE;
+        layouts.CurrentLayout()->FindWell(0, column)->ContentName = QStringLiteral("X1");
+    }
+    ASSERT_TRUE(layouts.SaveLayoutAs(QStringLiteral("Samples")));
+    layouts.Clear();
+    ASSERT_TRUE(w.Trigger(TestRunCommand::AssignLayout));
+    TManageLayoutDialog* dialog = OpenManageLayouts();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTableView* list = dialog->List();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QPointer<TManageLayoutDialog> watched(dialog);
+    w.program.Boxes.EnqueueButton(1); // Changing Layout: Yes
+    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000));
+    QApplication::processEvents();
+
+    ASSERT_EQ(w.form->WorkingPages()->currentIndex(), TPageIndex::Plate);
+    EXPECT_EQ(rows.GetDisplayOrder(true), moved);
+    for (const int page : {TPageIndex::Plate, TPageIndex::Table}) {
+        const TLegendEntries& legend = w.form->PagesRefresh().Legend(page);
+        EXPECT_EQ(legend.Rows, std::vector<int32_t>(moved.begin(), moved.end())) << "page " << page;
+    }
 }
 
 // Close All three times with no run open, then run 9 printed: its pages still carry the default header and footer,
