@@ -370,7 +370,7 @@ QString TWalker::MoveColumn(uint32_t arg)
     ShowTablePage();
     auto* view = W().form->TablePage()->findChild<TTableView*>();
     const TTableViewController* table = Table();
-    if (!view || !table || W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
+    if (!view || !table || TPageIndex(W().form->WorkingPages()->currentIndex()) != TPageIndex::Table)
         return {};
     QHeaderView* header = view->Grid()->horizontalHeader();
     // The data columns after the key columns.

@@ -184,8 +184,8 @@ QString TWalker::CheckTreeTicks(TWorkflowTreeDataSource& tree, const TProcessCha
 {
     // The nodes each chart page offers a check box: the standard curves, the raw data's lists but temperature on
     // the spectrum page, the enzyme kinetics.
-    const int page = W().form->WorkingPages()->currentIndex();
-    static const std::map<int, std::pair<uint8_t, const char*>> pages {
+    const TPageIndex page = TPageIndex(W().form->WorkingPages()->currentIndex());
+    static const std::map<TPageIndex, std::pair<uint8_t, const char*>> pages {
         {TPageIndex::Standards, {dmStandardCurves, "standard-curve"}}, {TPageIndex::Spectrum, {dmSpectrum, "spectrum"}},
         {TPageIndex::Enzyme, {dmEnzymeKinetics, "enzyme"}}};
     const auto it = pages.find(page);
@@ -215,7 +215,7 @@ QString TWalker::CheckTreeTicks(TWorkflowTreeDataSource& tree, const TProcessCha
 
 QString TWalker::CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessChain& chain)
 {
-    const int page = W().form->WorkingPages()->currentIndex();
+    const TPageIndex page = TPageIndex(W().form->WorkingPages()->currentIndex());
     TRows* rows = W().Workflow().Rows();
     if ((page != TPageIndex::Plate && page != TPageIndex::Table) || !rows)
         return {};

@@ -328,7 +328,7 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     TRows& rows = w.form->Controller().Rows();
     const std::vector<int> before = rows.GetDisplayOrder(true);
     ASSERT_EQ(before.size(), 2u);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     auto* view = w.form->TablePage()->findChild<TTableView*>();
     auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
@@ -345,7 +345,7 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     QApplication::processEvents();
     const std::vector<int> moved {before[1], before[0]};
     ASSERT_EQ(rows.GetDisplayOrder(true), moved);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     QApplication::processEvents();
 
     TLayoutManager& layouts = *GetLayoutManager();
@@ -369,11 +369,11 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000));
     QApplication::processEvents();
 
-    ASSERT_EQ(w.form->WorkingPages()->currentIndex(), TPageIndex::Plate);
+    ASSERT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Plate));
     EXPECT_EQ(rows.GetDisplayOrder(true), moved);
-    for (const int page : {TPageIndex::Plate, TPageIndex::Table}) {
+    for (const TPageIndex page : {TPageIndex::Plate, TPageIndex::Table}) {
         const TLegendEntries& legend = w.form->PagesRefresh().Legend(page);
-        EXPECT_EQ(legend.Rows, std::vector<int32_t>(moved.begin(), moved.end())) << "page " << page;
+        EXPECT_EQ(legend.Rows, std::vector<int32_t>(moved.begin(), moved.end())) << "page " << int(page);
     }
 }
 
