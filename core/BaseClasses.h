@@ -197,16 +197,22 @@ public:
     // The index at which the item was appended (before any re-sort); -1 for nil or a present name.
     int Add(T* item)
     {
-        if (!item || ContainsName(item->Name()))
+        if (!item)
             return -1;
-        int at = Base::Count();
-        this->m_items.push_back(item);
+        const int at = Base::Count();
         {
             std::lock_guard<std::mutex> lock(m_indexMutex);
-            if (m_indexValid && m_indexEpoch == TNamedObject::NameEpoch())
-                m_index.insert(item->Name(), at);
-            else
-                m_indexValid = false;
+            EnsureIndex();
+            // One look-up of the name both finds a present one and makes the new entry: a plate adds thousands.
+            const qsizetype before = m_index.size();
+            int& slot = m_index[item->Name()];
+            if (m_index.size() == before)
+                return -1;
+            slot = at;
+            // Should the list fail to grow, the index is built again from the list.
+            m_indexValid = false;
+            this->m_items.push_back(item);
+            m_indexValid = true;
         }
         if (m_sorted)
             Base::Sort();

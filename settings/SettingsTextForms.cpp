@@ -79,9 +79,16 @@ template <class T, class Take> void forEachEntry(const QString& text, TReadList<
 
 QString CellListText(const TCellArray& cells)
 {
+    // Every page switch writes the checked wells of a whole plate: appended, not formatted.
     QString text;
-    for (const TCell& c : cells)
-        text += QStringLiteral("(%1;%2)").arg(c.Row).arg(c.Col);
+    text.reserve(qsizetype(cells.size()) * 8);
+    for (const TCell& c : cells) {
+        text += QLatin1Char('(');
+        text += QString::number(c.Row);
+        text += QLatin1Char(';');
+        text += QString::number(c.Col);
+        text += QLatin1Char(')');
+    }
     return text;
 }
 

@@ -75,6 +75,11 @@ public:
     {
         return nullptr;
     }
+    // Appends numbers that stay the same exactly while GetCycleValues answers as before for every well and cycle:
+    // the wells' places, contents, groups and states, the lines' nodes, their values with flags and formats. A view
+    // of one cycle keeps what it drew while they do (the program's number formats, which the texts also read, it
+    // checks itself). False (the default): the source has none, and a view asks again at every paint.
+    virtual bool CycleValuesKey(std::vector<uint64_t>& /*key*/) { return false; }
     // The lines of the well's hint; none (nil) from sources without hints.
     virtual std::optional<QStringList> GetWellInfos(int32_t col, int32_t row, int32_t plateIndex) = 0;
     // Switches the source's own display filter off (true) or on again.

@@ -7,6 +7,7 @@
 #include "charts/pages/SignalCurveComposer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kivo {
 
@@ -21,6 +22,8 @@ public:
     std::vector<TEvaluationProcess*> CollectCheckedNodes(bool spectrumMode, bool withDataOnly) override
     {
         m_nodes.clear();
+        // Read again for this pass over the wells.
+        m_curveNodes.reset();
         TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
         TWorkflowNode* first = m_workflow.FirstSelected();
         if (!source || !first)
@@ -69,7 +72,9 @@ public:
         TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
         if (!source || !m_workflow.FirstSelected())
             return TTreeCurves::NoRows;
-        if (!source->GetCurvesForWell(m_nodes, well.Col, well.Row, m_lines, withPoints))
+        if (!m_curveNodes)
+            m_curveNodes = source->CurveNodes(m_nodes);
+        if (!source->GetCurvesForWell(*m_curveNodes, well.Col, well.Row, m_lines, withPoints))
             return TTreeCurves::NeedLines;
         curves.assign(m_lines.size(), TNodeCurve());
         for (size_t node = 0; node < m_lines.size(); ++node) {
@@ -93,6 +98,8 @@ public:
 private:
     TWorkflowGUIController& m_workflow;
     TWorkflowNodeArray m_nodes;
+    // What the nodes' curves share at every well, read at the first well of a pass.
+    std::optional<TWellCurveNodes> m_curveNodes;
     std::vector<TWellCurveLine> m_lines;
 };
 

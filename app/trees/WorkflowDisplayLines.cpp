@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace kivo {
 
@@ -96,6 +97,8 @@ struct TWorkflowTreeDataSource::TLineBuild {
     // The spectra of the spectrum views when the request is for them.
     TSpectraDataGroup* SelectedSpectra = nullptr;
     const TEvaluationProcess* SelectedSpectraProcess = nullptr;
+    // The extremes of the run's rows, the same for each data line: read at the first.
+    std::optional<std::pair<double, double>> RowExtremes {};
 };
 
 void TWorkflowTreeDataSource::GetValuesForWell(
@@ -135,17 +138,23 @@ void TWorkflowTreeDataSource::GetValuesForWell(
         return;
     }
     if (request.TreeNode) {
-        const TWorkflowNodeArray nodes = NodesOfChain(request.TreeNode->ChainID);
+        // The run's nodes in tree order, walked in place: every well of a paint or a table asks.
+        const int32_t chainId = request.TreeNode->ChainID;
+        const auto nodes = [this, chainId](auto&& take) {
+            for (int i = 0; i < Count(); ++i)
+                if (TWorkflowNode* node = GetWorkflowNode(i); node->ChainID == chainId)
+                    take(node);
+        };
         if (request.CheckBoxMode) {
             int next = 0;
-            for (TWorkflowNode* node : nodes) {
+            nodes([&](TWorkflowNode* node) {
                 if (!node->Checked || !(node->RowIndex >= 0 || node->Checkable) || !node->HasData() || !fits(next))
-                    continue;
+                    return;
                 if (IsChartData(node, request.SpectrumMode))
                     BuildLine(build, node, next++);
-            }
+            });
         } else if (ScanFilter) {
-            for (TWorkflowNode* node : nodes) {
+            nodes([&](TWorkflowNode* node) {
                 const TEvaluationDataList* list = node->DataList();
                 const TEvaluationData* item = list && list->Count() == 1 ? list->GetData(0) : nullptr;
                 const TDataGroup* first = item && item->DataGroupCount() > 0 ? item->GetDataGroup(0) : nullptr;
@@ -153,16 +162,16 @@ void TWorkflowTreeDataSource::GetValuesForWell(
                     && item->GetChromaticName() == ScanFilter->Chromatic
                     && item->GetChannelName() == ScanFilter->Channel)
                     BuildLine(build, node, 0);
-            }
+            });
         } else if (m_rows) {
             const std::vector<int> order = m_rows->GetDisplayOrder(true);
             if (int(lines.size()) < int(order.size()))
                 return;
-            for (TWorkflowNode* node : nodes) {
+            nodes([&](TWorkflowNode* node) {
                 auto position = std::find(order.begin(), order.end(), node->RowIndex);
                 if (node->RowIndex >= 0 && position != order.end() && fits(int(position - order.begin())))
                     BuildLine(build, node, int(position - order.begin()));
-            }
+            });
         }
         return;
     }
@@ -170,6 +179,74 @@ void TWorkflowTreeDataSource::GetValuesForWell(
         for (size_t i = 0; i < request.NodeList->size(); ++i)
             if (fits(int(i)))
                 BuildLine(build, (*request.NodeList)[i], int(i));
+}
+
+// The numbers follow what GetValuesForWell, BuildLine and BuildDataLine read for a line of one cycle: a change there
+// needs its number here, or a plate keeps showing the old text.
+bool TWorkflowTreeDataSource::CycleValuesKey(const TWorkflowNode* reference, std::vector<uint64_t>& key) const
+{
+    const auto address = [](const void* object) { return uint64_t(quintptr(object)); };
+    const TPlateManager* plates = FindPlateManager(reference);
+    const TPlate* plate = plates ? plates->GetPlate(0) : nullptr;
+    // Group names give the group colours.
+    key.insert(key.end(), {address(plates), address(plate), TNamedObject::NameEpoch()});
+    if (!plate)
+        return true;
+    key.insert(key.end(), {uint64_t(plate->RowCount()), uint64_t(plate->ColumnCount()), uint64_t(plate->WellCount())});
+    for (const TWell* well : plate->Wells()) {
+        const TContent* content = well->Content();
+        key.insert(key.end(),
+            {address(well), uint64_t(uint32_t(well->Row())), uint64_t(uint32_t(well->Column())), address(content),
+                uint64_t(content ? content->ContentId() : CONTID_UNDEF), address(well->Group()), well->State()});
+    }
+    const std::vector<int> order = m_rows ? m_rows->GetDisplayOrder(true) : std::vector<int>();
+    key.insert(key.end(), {uint64_t(uint32_t(reference->ChainID)), address(m_rows), uint64_t(order.size())});
+    key.insert(key.end(), order.begin(), order.end());
+    for (int i = 0; i < Count(); ++i) {
+        const TWorkflowNode* node = GetWorkflowNode(i);
+        const auto position = std::find(order.begin(), order.end(), node->RowIndex);
+        if (node->ChainID == reference->ChainID && node->RowIndex >= 0 && position != order.end()
+            && !LineKey(node, int(position - order.begin()), key))
+            return false;
+    }
+    return true;
+}
+
+bool TWorkflowTreeDataSource::LineKey(const TWorkflowNode* node, int position, std::vector<uint64_t>& key) const
+{
+    const auto address = [](const void* object) { return uint64_t(quintptr(object)); };
+    const TEvaluationDataList* list = node->DataList();
+    key.insert(key.end(), {address(node), uint64_t(position), address(list), uint64_t(list ? list->Count() : 0)});
+    if (!list)
+        return !GetSpectraGroupOfNode(node, false) && !node->PlateManagerData();
+    if (list->Count() != 1)
+        return true;
+    const TEvaluationProcess* process = node->NodeProcess;
+    const TProcessChain* chain = process ? process->Chain() : FindProcessChain(node);
+    const TEvaluationData* item = list->GetData(0);
+    key.insert(key.end(), {address(process), address(chain), address(item)});
+    if (!chain || !item)
+        return true;
+    // Well-scan values are read from cells kept apart from their lists.
+    TGridTypes scanMode = gtNone;
+    if (const TParameterList* parameters = chain->GetParameters())
+        parameters->GetGridTypeValue(SP_ScanMode, 0, scanMode);
+    if (scanMode == gtMatrix || scanMode == gtUserDefined)
+        return false;
+    const auto* cycleData = dynamic_cast<const TEvaluationCycleData*>(item);
+    const TNumberFormatRec& format = item->NumberFormat;
+    key.insert(key.end(),
+        {uint64_t(cycleData ? cycleData->CycleCount() : -1), uint64_t(process ? process->GetProcessType() : tpUnknown),
+            item->UnitKind, uint64_t(format.ValueClass), uint64_t(format.Explicit), uint64_t(uint32_t(format.Digits)),
+            uint64_t(format.Format), uint64_t(format.Fixed), uint64_t(item->DataGroupCount())});
+    // A list's stamp names it alone and moves with each change of its values and flags.
+    const int groups = item->DataGroupCount();
+    for (int g = 0; g < groups; ++g) {
+        const TDataGroup* group = item->GetDataGroup(g);
+        const TSingleDataList::TStamp stamp = group->SingleData().Stamp();
+        key.insert(key.end(), {stamp.List, stamp.Changes, address(group->MarkLists())});
+    }
+    return true;
 }
 
 void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, int line)
@@ -183,7 +260,12 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
 
     const TEvaluationDataList* list = node ? node->DataList() : nullptr;
     if (list && list->Count() == 1) {
-        GetMinMaxOfChainRows(result.Minimum, result.Maximum, build.ReferenceChain);
+        if (!build.RowExtremes) {
+            build.RowExtremes.emplace();
+            GetMinMaxOfChainRows(build.RowExtremes->first, build.RowExtremes->second, build.ReferenceChain);
+        }
+        result.Minimum = build.RowExtremes->first;
+        result.Maximum = build.RowExtremes->second;
         const TEvaluationProcess* process = node->NodeProcess;
         const TProcessChain* chain = process ? process->Chain() : FindProcessChain(node);
         if (!chain)
@@ -354,17 +436,13 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
         first->Caption = dataLineCaption(well, group, first->UnitId, showGroup, groupText);
 }
 
-bool TWorkflowTreeDataSource::GetCurvesForWell(const TWorkflowNodeArray& nodes, int32_t column, int32_t row,
-    std::vector<TWellCurveLine>& curves, bool withPoints) const
+TWellCurveNodes TWorkflowTreeDataSource::CurveNodes(const TWorkflowNodeArray& nodes) const
 {
-    curves.assign(nodes.size(), TWellCurveLine());
+    TWellCurveNodes parts;
+    parts.Nodes.resize(nodes.size());
     const TPlateManager* plates = nodes.empty() ? nullptr : FindPlateManager(nodes.front());
-    const TPlate* plate = plates ? plates->GetPlate(0) : nullptr;
-    const TWell* well = plate ? plate->GetWellAt(row, column) : nullptr;
-    if (!well || !well->Content() || !well->Group())
-        return true;
-    const bool showGroup = plate->GroupCount() > 1;
-    const QString groupText = well->Group()->Name();
+    parts.Plate = plates ? plates->GetPlate(0) : nullptr;
+    parts.ShowGroup = parts.Plate && parts.Plate->GroupCount() > 1;
     for (size_t n = 0; n < nodes.size(); ++n) {
         const TWorkflowNode* node = nodes[n];
         const TEvaluationDataList* list = node ? node->DataList() : nullptr;
@@ -377,10 +455,39 @@ bool TWorkflowTreeDataSource::GetCurvesForWell(const TWorkflowNodeArray& nodes, 
         const auto* cycleData = dynamic_cast<const TEvaluationCycleData*>(item);
         if (!chain || !cycleData || cycleData->CycleCount() < 2)
             continue;
+        TWellCurveNodes::TNode& part = parts.Nodes[n];
+        part.Item = cycleData;
         TGridTypes scanMode = gtNone;
         if (const TParameterList* parameters = chain->GetParameters())
             parameters->GetGridTypeValue(SP_ScanMode, 0, scanMode);
-        if (scanMode == gtMatrix || scanMode == gtUserDefined)
+        part.ScanCells = scanMode == gtMatrix || scanMode == gtUserDefined;
+        if (process)
+            appendProcessCaption(
+                part.ProcessCaption, process, item, chain->GetChannelCount() > 1 || chain->GetChromaticCount() > 1);
+    }
+    return parts;
+}
+
+bool TWorkflowTreeDataSource::GetCurvesForWell(const TWorkflowNodeArray& nodes, int32_t column, int32_t row,
+    std::vector<TWellCurveLine>& curves, bool withPoints) const
+{
+    return GetCurvesForWell(CurveNodes(nodes), column, row, curves, withPoints);
+}
+
+bool TWorkflowTreeDataSource::GetCurvesForWell(const TWellCurveNodes& nodes, int32_t column, int32_t row,
+    std::vector<TWellCurveLine>& curves, bool withPoints) const
+{
+    curves.assign(nodes.Nodes.size(), TWellCurveLine());
+    const TWell* well = nodes.Plate ? nodes.Plate->GetWellAt(row, column) : nullptr;
+    if (!well || !well->Content() || !well->Group())
+        return true;
+    const QString groupText = well->Group()->Name();
+    for (size_t n = 0; n < nodes.Nodes.size(); ++n) {
+        const TWellCurveNodes::TNode& node = nodes.Nodes[n];
+        const TEvaluationCycleData* item = node.Item;
+        if (!item)
+            continue;
+        if (node.ScanCells)
             return false;
         const int groupIndex = item->FindDataGroupOfWell(well);
         const TDataGroup* group = item->GetDataGroup(groupIndex);
@@ -393,13 +500,13 @@ bool TWorkflowTreeDataSource::GetCurvesForWell(const TWorkflowNodeArray& nodes, 
         curve.NumberFormat = item->NumberFormat;
         curve.Row = groupIndex;
         curve.Source = item;
-        const int cycles = cycleData->CycleCount();
+        const int cycles = item->CycleCount();
         curve.Stamp = group->SingleData().Stamp();
         curve.PointCount = size_t(cycles);
         if (withPoints)
             curve.Points.reserve(size_t(cycles));
         for (int i = 0; withPoints && i < cycles; ++i) {
-            const TCycle* cycle = cycleData->GetCycle(i);
+            const TCycle* cycle = item->GetCycle(i);
             const TSingleData value = group->GetSingleData(i);
             double number = kNaN;
             if (value.IsString()) {
@@ -413,10 +520,9 @@ bool TWorkflowTreeDataSource::GetCurvesForWell(const TWorkflowNodeArray& nodes, 
             }
             curve.Points.emplace_back(cycle ? cycle->Time() : kNaN, number);
         }
-        curve.Caption = dataLineCaption(well, group, curve.UnitId, showGroup, groupText);
-        if (curve.Caption != QLatin1String(TemperatureCaption) && process)
-            appendProcessCaption(
-                curve.Caption, process, item, chain->GetChannelCount() > 1 || chain->GetChromaticCount() > 1);
+        curve.Caption = dataLineCaption(well, group, curve.UnitId, nodes.ShowGroup, groupText);
+        if (curve.Caption != QLatin1String(TemperatureCaption))
+            curve.Caption += node.ProcessCaption;
     }
     return true;
 }

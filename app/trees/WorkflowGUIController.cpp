@@ -977,6 +977,21 @@ bool TWorkflowGUIController::GetCycleValues(int32_t col, int32_t row, int32_t cy
     return RequestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
 
+bool TWorkflowGUIController::CycleValuesKey(std::vector<uint64_t>& key)
+{
+    // What GetCycleValues asks: the store, the selection, the shown node and the well-scan filter.
+    TWorkflowTreeDataSource* source = GetDataSource();
+    const TWorkflowNode* shown = ShownNode();
+    const bool asked = source && FirstSelected() && shown;
+    key.push_back(uint64_t(quintptr(source)));
+    key.push_back(asked ? 1 : 0);
+    if (!asked)
+        return true;
+    if (m_displayMode == dmPlateAndTable && !m_ignoreSelMode && ChannelChromFilter)
+        return false;
+    return source->CycleValuesKey(shown, key);
+}
+
 bool TWorkflowGUIController::GetTableCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines,
     int32_t& groupColorIndex, TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
 {

@@ -98,6 +98,7 @@ public:
         TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated) override;
     bool GetTableCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines, int32_t& groupColorIndex,
         TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated) override;
+    bool CycleValuesKey(std::vector<uint64_t>& key) override;
     std::optional<QStringList> GetWellInfos(int32_t col, int32_t row, int32_t plateIndex) override;
     void IgnoreSelMode(bool value) override { m_ignoreSelMode = value; }
     void SetValue(TWellScanningValue* cell, TStatCalc method) override;

@@ -28,6 +28,7 @@ namespace kivo {
 
 class TChannelChromFilter;
 class TDataGroup;
+class TEvaluationCycleData;
 class TEvaluationData;
 class TParameterList;
 class TPlate;
@@ -77,6 +78,19 @@ struct TWellCurveLine {
     // What identifies the points, also when they were not asked for: their list's stamp and their count.
     TSingleDataList::TStamp Stamp;
     size_t PointCount = 0;
+};
+
+// What the curves of given nodes share at every well, read once for a pass over the wells: the plate, and per node
+// its cycle data (nil: no curve), whether its values need their cells, and the process part of its captions.
+struct TWellCurveNodes {
+    struct TNode {
+        const TEvaluationCycleData* Item = nullptr;
+        bool ScanCells = false;
+        QString ProcessCaption;
+    };
+    const TPlate* Plate = nullptr;
+    bool ShowGroup = false;
+    std::vector<TNode> Nodes;
 };
 
 class TWorkflowTreeDataSource : public TTreeDataSource {
@@ -190,6 +204,14 @@ public:
     // its cells (well-scan values): GetValuesForWell then gives them.
     bool GetCurvesForWell(const TWorkflowNodeArray& nodes, int32_t column, int32_t row,
         std::vector<TWellCurveLine>& curves, bool withPoints = true) const;
+    // The same from the nodes' shared parts, which stay valid while the nodes and their data do.
+    TWellCurveNodes CurveNodes(const TWorkflowNodeArray& nodes) const;
+    bool GetCurvesForWell(const TWellCurveNodes& nodes, int32_t column, int32_t row,
+        std::vector<TWellCurveLine>& curves, bool withPoints = true) const;
+    // What GetValuesForWell reads for a request of one cycle of the reference node's run from the data rows (no
+    // node list, units, check boxes or well-scan filter), appended as numbers (IPlateDataSource::CycleValuesKey);
+    // false where a line reads what no such number follows (well-scan cells, spectra, settings lines).
+    bool CycleValuesKey(const TWorkflowNode* reference, std::vector<uint64_t>& key) const;
     // The cached cell (made on first use) of the run's well-scan value; nil for a negative index.
     std::shared_ptr<TWellScanningValue> GetWellScanCell(int32_t chainId, int32_t channel, int32_t chromatic,
         int32_t group, int32_t cycle, const TParameterList* parameters, const TSingleData* data);
@@ -221,6 +243,8 @@ private:
     // One line of a request (GetValuesForWell).
     struct TLineBuild;
     void BuildLine(TLineBuild& build, TWorkflowNode* node, int line);
+    // CycleValuesKey's numbers of the line of a node at a display position.
+    bool LineKey(const TWorkflowNode* node, int position, std::vector<uint64_t>& key) const;
     int TakeInsertPosition(const TWorkflowNode* node);
     void HideRow(int32_t row);
 

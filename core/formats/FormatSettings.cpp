@@ -13,6 +13,7 @@ struct Store {
     std::mutex mutex;
     TFormatSettings settings = SystemFormatSettings();
     std::atomic<char16_t> decimal {settings.DecimalSeparator.unicode()};
+    std::atomic<uint64_t> changes {0};
 };
 
 Store& store()
@@ -64,11 +65,22 @@ void SetFormatSettings(const TFormatSettings& settings)
     std::lock_guard<std::mutex> lock(store().mutex);
     store().settings = settings;
     store().decimal.store(settings.DecimalSeparator.unicode(), std::memory_order_release);
+    NoteFormatsChanged();
 }
 
 void ResetFormatSettings()
 {
     SetFormatSettings(SystemFormatSettings());
+}
+
+uint64_t FormatsChangeCount()
+{
+    return store().changes.load(std::memory_order_acquire);
+}
+
+void NoteFormatsChanged()
+{
+    store().changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace kivo

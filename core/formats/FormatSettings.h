@@ -6,6 +6,8 @@
 #include <QChar>
 #include <QString>
 
+#include <cstdint>
+
 namespace kivo {
 
 struct TFormatSettings {
@@ -29,5 +31,11 @@ QChar CurrentDecimalSeparator();
 void SetFormatSettings(const TFormatSettings& settings);
 // Reloads the record from the system locale (the start-up state).
 void ResetFormatSettings();
+
+// A number that moves with every change of what number texts read besides their value and format record: this
+// record, and the program's number formats and modes (NumberFormats.h). Texts made under an equal number read
+// the same.
+uint64_t FormatsChangeCount();
+void NoteFormatsChanged();
 
 } // namespace kivo

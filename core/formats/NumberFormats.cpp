@@ -481,6 +481,7 @@ void SetTimeSeparator(QChar separator)
 void SetCycleMode(bool cycles)
 {
     state().cycleMode = cycles;
+    NoteFormatsChanged();
 }
 
 bool GetCycleMode()
@@ -496,6 +497,7 @@ void UpdateScientificLimits()
     const int after = std::clamp(s.options.MaxAfterDecDigits, -4000, 4000);
     s.upperLimit = std::pow(10.0L, pre);
     s.lowerLimit = std::pow(10.0L, -after);
+    NoteFormatsChanged();
 }
 
 namespace {
@@ -929,6 +931,8 @@ void ChooseTimeUnit(TMessTypID messType, bool timeResolved, double a, double& fa
 
 TStandardFormats& StandardFormats()
 {
+    // Handed out to be changed.
+    NoteFormatsChanged();
     return state().standard;
 }
 
@@ -945,6 +949,7 @@ void RecomputeCurrentFormats()
         }
         s.current[size_t(c)] = def;
     }
+    NoteFormatsChanged();
 }
 
 namespace {
@@ -1032,6 +1037,7 @@ void SetAbsorbanceDisplayMode(TDisplaySettings mode)
 {
     State& s = state();
     s.absorbanceMode = mode == dsEqual ? dsAbsAsOd : mode;
+    NoteFormatsChanged();
     if (s.absorbanceHandler)
         s.absorbanceHandler(s.absorbanceMode);
 }

@@ -48,6 +48,7 @@ std::unique_ptr<TPlateManager> TLayoutFactory::CreatePlateManager()
         m_parameters.GetWellShapeValue(SP_WellShape, 0, wellShape);
         plate = manager->AddPlate(std::make_unique<TPlate>(m_plateName, m_numberOfWells, wellWidth, wellShape));
         QSet<QString> seen;
+        seen.reserve(m_numberOfWells);
         for (m_map.FirstRecord(); !m_map.Eof(); m_map.Next()) {
             const QString groupName = m_map.GetStringValue(SM_Group, 0);
             if (groupName == kLayoutEnd)
@@ -62,9 +63,10 @@ std::unique_ptr<TPlateManager> TLayoutFactory::CreatePlateManager()
                 content = group->AddContent(CreateContent(contentName));
             TInjectionList injections = CreateInjections();
             const QString wellName = m_map.GetStringValue(SM_Wellname, 0);
-            if (seen.contains(wellName))
-                continue;
+            const qsizetype seenBefore = seen.size();
             seen.insert(wellName);
+            if (seen.size() == seenBefore)
+                continue;
             const QString sampleId = m_map.GetStringValue(SM_SampleId, 0);
             TWell* well
                 = plate->AddWell(std::make_unique<TWell>(wellName, content, group, std::move(injections), sampleId));

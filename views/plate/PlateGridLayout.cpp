@@ -224,6 +224,9 @@ bool plainText(const QString& text)
         && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
 }
 
+// Each clear of the kept texts; the GUI thread clears.
+uint64_t g_plateTextsCleared = 0;
+
 // A plate paint and the font fit before it measure and draw the same few thousand value texts, and a paint of the
 // same values draws them again: each text is shaped once per height, and on the GUI thread that shaping is kept as
 // the glyphs the paint draws. Bounded: cleared when it grows large.
@@ -271,6 +274,7 @@ TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantShape)
         texts->clear();
         count = 0;
         shapes = 0;
+        ++g_plateTextsCleared;
     }
     QHash<QString, TPlateText>& bucket = (*texts)[height];
     const auto kept = bucket.find(text);
@@ -297,6 +301,11 @@ int32_t PlateTextWidth(const QString& text, int32_t pixelHeight)
 std::shared_ptr<const TShapedText> PlateTextShape(const QString& text, int32_t pixelHeight)
 {
     return plateText(text, pixelHeight, true).Shape;
+}
+
+uint64_t PlateTextsCleared()
+{
+    return g_plateTextsCleared;
 }
 
 std::shared_ptr<const TShapedText> ShapeOneLine(const QString& text, const QFont& font, Qt::LayoutDirection direction)

@@ -99,6 +99,9 @@ struct TShapedText {
 // That text shaped in PlateFontName at a pixel height, left to right, as the font fit measured it; kept for the
 // paint. Null off the GUI thread and for a text other than printable ASCII without spaces.
 std::shared_ptr<const TShapedText> PlateTextShape(const QString& text, int32_t pixelHeight);
+// How often the kept texts were let go of: a shape PlateTextShape gave stays alive, kept there, while this stays the
+// same (GUI thread).
+uint64_t PlateTextsCleared();
 // A number text (digits, signs, points, exponents) in PlateFontName at a pixel height, laid out as ShapeOneLine lays
 // it out but without shaping: null off the GUI thread, for other characters and for a pair of neighbours that kerns.
 std::shared_ptr<const TShapedText> LayOutNumberText(const QString& text, int32_t pixelHeight);

@@ -292,12 +292,16 @@ void TPlateViewController::UpdateLayout()
 void TPlateViewController::InvalidateCache()
 {
     m_cache.Invalidate();
+    if (m_wellView)
+        m_wellView->ForgetKeptLines();
     ++m_dataVersion;
 }
 
 void TPlateViewController::ClearCache()
 {
     m_cache.Clear();
+    if (m_wellView)
+        m_wellView->ForgetKeptLines();
     ++m_dataVersion;
 }
 
@@ -475,6 +479,8 @@ QString TPlateViewController::WidestWellText(int32_t cycle)
                 return *width;
         return m_measure(t, kProbeFontHeight).width();
     };
+    // The wells' lines are kept as a grid paint keeps them, for the paint that follows the font fit.
+    m_wellView->BeginGridPaint(cols, rows, m_rows, cycle);
     for (int32_t row = 1; row <= rows; ++row)
         for (int32_t col = 1; col <= cols; ++col) {
             if (m_plate && !m_plate->GetWellAt(row, col))
@@ -485,6 +491,7 @@ QString TPlateViewController::WidestWellText(int32_t cycle)
                 widest = text;
             }
         }
+    m_wellView->EndGridPaint();
     m_widestKey = key;
     m_widestText = widest;
     m_widestValid = true;
@@ -497,6 +504,27 @@ int32_t TPlateViewController::FitFontSize(int32_t width, int32_t height, const Q
         return width <= 0 || height <= 0 ? -1 : -11;
     m_layoutCycle = cycle;
     return m_layout.FitFontSize(width, height, text);
+}
+
+void TPlateViewController::BeginGridPaint()
+{
+    if (!m_wellView)
+        return;
+    int32_t cycle = 0;
+    int32_t viewMode = 0;
+    ViewState(cycle, viewMode);
+    // Only the value mode keeps its wells' lines.
+    if (viewMode != pvmValues)
+        return;
+    const int32_t rows = m_plate ? m_plate->RowCount() : (m_grid ? m_grid->RowCount() - 1 : 0);
+    const int32_t cols = m_plate ? m_plate->ColumnCount() : (m_grid ? m_grid->ColumnCount() - 1 : 0);
+    m_wellView->BeginGridPaint(cols, rows, m_rows, cycle);
+}
+
+void TPlateViewController::EndGridPaint()
+{
+    if (m_wellView)
+        m_wellView->EndGridPaint();
 }
 
 void TPlateViewController::DrawGridCell(

@@ -103,8 +103,10 @@ public:
     // plainly and asks no source.
     void DrawCell(QPainter& painter, int32_t col, int32_t row, const QRect& rect, bool marked, int32_t viewMode,
         int32_t cycle, bool wellScan, qreal devicePixelRatio = 1);
-    // Draws the cell at the grid's view state; what the grid calls.
+    // Draws the cell at the grid's view state; what the grid calls for each cell of a paint, between these two.
+    void BeginGridPaint();
     void DrawGridCell(QPainter& painter, int32_t col, int32_t row, const QRect& rect, qreal devicePixelRatio);
+    void EndGridPaint();
     // The picture of one cell of rect's size (device size times the ratio); null for an empty rectangle.
     // fontSize 0: the view's; headerWidth 0: 18; lineIndex -1: all lines.
     QImage BuildCellBitmap(int32_t col, int32_t row, const QRect& rect, int32_t frameFlags, int32_t viewMode,

@@ -38,24 +38,37 @@ int px(double v)
     return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
 }
 
+// Texts are drawn from kept glyphs on the GUI thread into the raster engine; prints and other threads draw as the
+// painter does.
+bool drawsKeptGlyphs(const QPainter& painter)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    const QPaintEngine* engine = painter.paintEngine();
+    return app && QThread::currentThread() == app->thread() && engine && engine->type() == QPaintEngine::Raster;
+}
+
 // Draws a cell text with its baseline at (x, baseline). Each paint of a plate draws the same thousand value texts,
 // and shaping them is most of a paint: on the GUI thread a text is shaped once per font and drawn from its glyphs
 // (the same glyphs at the same places) on screen and images. In the plate font (platePixels > 0) they are the glyphs
-// the font fit measured the text with. Bounded: cleared when it grows large.
-void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QString& text, int32_t platePixels)
+// the font fit measured the text with (plateShape: those found before). Bounded: cleared when it grows large.
+void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QString& text, int32_t platePixels,
+    const TShapedText* plateShape = nullptr)
 {
-    // Prints and other threads draw as the painter does.
-    const QCoreApplication* app = QCoreApplication::instance();
-    const QPaintEngine* engine = painter.paintEngine();
-    if (!app || QThread::currentThread() != app->thread() || !engine || engine->type() != QPaintEngine::Raster) {
+    if (!drawsKeptGlyphs(painter)) {
         painter.drawText(x, baseline, text);
         return;
     }
-    if (platePixels > 0 && painter.layoutDirection() != Qt::RightToLeft)
-        if (const std::shared_ptr<const TShapedText> kept = PlateTextShape(text, platePixels)) {
-            DrawShaped(painter, *kept, x, baseline);
+    if (platePixels > 0 && painter.layoutDirection() != Qt::RightToLeft) {
+        std::shared_ptr<const TShapedText> kept;
+        if (!plateShape) {
+            kept = PlateTextShape(text, platePixels);
+            plateShape = kept.get();
+        }
+        if (plateShape) {
+            DrawShaped(painter, *plateShape, x, baseline);
             return;
         }
+    }
     constexpr qsizetype kMaxTexts = 1 << 14;
     // Never destroyed: glyphs must not outlive the application's fonts at exit.
     static auto* shapes = new QHash<QFont, QHash<QString, std::shared_ptr<const TShapedText>>>;
@@ -210,8 +223,82 @@ struct TWellViewController::TCellPaint {
     double MaxValue = 0;
 };
 
+// One line of the value mode: its content, the text, colour and text style of the shown point, and the text's width
+// and glyphs in the plate font as a paint last measured them.
+struct TWellViewController::TShownLine {
+    bool HasData = false;
+    bool Drawn = false; // the line has data and a cell at its first point
+    TContentID Content = CONTID_UNDEF;
+    QString Text;
+    quint32 Color = clWhite; // a colour of the band's own; white: none
+    int32_t Style = -1; // the shown cell's text style (0 hidden, 1 underlined); -1 without a shown cell
+    int32_t WidthPixels = 0;
+    int32_t Width = 0;
+    int32_t ShapePixels = 0;
+    uint64_t ShapeCleared = 0;
+    const TShapedText* Shape = nullptr;
+
+    void Read(int32_t index, const TValueArray& points)
+    {
+        GetValueText(index, points, Color, Text);
+        const TValue* shown = ShownCell(points, index);
+        Style = shown ? int32_t(shown->TextStyle) : -1;
+        WidthPixels = 0;
+        ShapePixels = 0;
+        Shape = nullptr;
+    }
+    // PlateTextWidth of the text.
+    int32_t WidthAt(int32_t pixels)
+    {
+        if (WidthPixels != pixels) {
+            Width = PlateTextWidth(Text, pixels);
+            WidthPixels = pixels;
+        }
+        return Width;
+    }
+    // PlateTextShape of the text, held by the kept texts while they are not let go of.
+    const TShapedText* ShapeAt(int32_t pixels)
+    {
+        if (ShapePixels != pixels || ShapeCleared != PlateTextsCleared()) {
+            Shape = PlateTextShape(Text, pixels).get();
+            ShapePixels = pixels;
+            ShapeCleared = PlateTextsCleared();
+        }
+        return Shape;
+    }
+};
+
+struct TWellViewController::TShownWell {
+    uint64_t Generation = 0; // that of the kept lines it was fetched for; 0: none
+    bool Delivered = false;
+    int32_t GroupColorIndex = 0;
+    bool ContentShown = false; // the first line with points has a content
+    bool Empty = false; // no content at all
+    bool Deactivated = false;
+    std::vector<TShownLine> Lines;
+};
+
+// The wells of the grid as the last fetch under the current key gave them.
+struct TWellViewController::TKeptLines {
+    bool Painting = false;
+    // That of the key; 0: nothing is kept.
+    uint64_t Generation = 0;
+    uint64_t LastGeneration = 0;
+    std::vector<uint64_t> Key;
+    std::vector<uint64_t> NextKey;
+    const TRows* Model = nullptr;
+    int32_t Cycle = 0;
+    bool OrderEmpty = false;
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    std::vector<TShownWell> Wells;
+    // A well fetched outside a grid paint.
+    TShownWell Fetched;
+};
+
 TWellViewController::TWellViewController(const QString& name)
     : Name(name)
+    , m_kept(std::make_unique<TKeptLines>())
 { }
 
 TWellViewController::~TWellViewController()
@@ -228,6 +315,7 @@ void TWellViewController::Attach(IPlateDataSource* dataSource, const TImageList*
 {
     InitPlateColorSettings(m_colors);
     m_source = dataSource;
+    ForgetKeptLines();
     SetUnusedMarkImages(images);
     DetailRow = DetailCol = -1;
     DeactivatedDrawn = false;
@@ -299,90 +387,199 @@ void TWellViewController::DrawWell(QPainter& painter, const QSize& size, int32_t
 {
     if (!m_source)
         return;
-    const QRect all(QPoint(0, 0), size);
     const bool spectra = viewMode == pvmSpectra;
     const TRows& model = spectra || !rows ? m_request.SingleRow(spectra ? spectrumLineColor() : clBlack) : *rows;
     const int32_t n = wellScan ? 1 : model.VisibleCount();
     if (n <= 0)
         return;
-    // Values and colours of one cycle read that cycle's entry alone (values of no cycle read the first); the heat
-    // strip of every cycle and the curves read them all.
-    const int32_t onlyCycle = viewMode == pvmValues ? std::max(cycle, 0)
-        : viewMode == pvmColors && cycle >= 0       ? cycle
-                                                    : -1;
+    TCellPaint cell {painter};
+    cell.Width = size.width();
+    cell.Height = size.height();
+    cell.VisibleRows = std::max(1, model.VisibleCount());
+    cell.ViewMode = viewMode;
+    cell.Cycle = cycle;
+    cell.LineIndex = lineIndex;
+    cell.Active = active;
+    cell.WellScan = wellScan;
+    cell.BlackText = blackText;
+    if (viewMode == pvmValues) {
+        DrawValueWell(cell, col, row, model, rows, n);
+        return;
+    }
+    // Colours of one cycle read that cycle's entry alone; the heat strip of every cycle and the curves read them all.
+    const int32_t onlyCycle = viewMode == pvmColors && cycle >= 0 ? cycle : -1;
     const bool delivered = m_request.Fetch(m_source, col, row, n, spectra, onlyCycle);
     const int32_t first = m_request.FirstLineWithPoints();
     if (delivered) {
-        TCellPaint cell {painter};
-        cell.Width = all.width();
-        cell.Height = all.height();
-        cell.VisibleRows = std::max(1, model.VisibleCount());
-        cell.ViewMode = viewMode;
-        cell.Cycle = cycle;
-        cell.LineIndex = lineIndex;
-        cell.Active = active;
-        cell.WellScan = wellScan;
-        cell.BlackText = blackText;
         cell.MinValue = m_request.MinValue;
         cell.MaxValue = m_request.MaxValue;
-        TBrushStyle style = bsSolid;
-        cell.Background = qtColor(GetContentColor(m_request.GroupColorIndex, style));
-        cell.BackgroundStyle = qtBrushStyle(style);
-        if (style != bsSolid)
-            painter.fillRect(all, Qt::white); // the gaps of a hatch show a fresh cell
-        painter.fillRect(all, QBrush(cell.Background, cell.BackgroundStyle));
-        cell.Font = CellFont();
-        painter.setFont(cell.Font);
-        painter.setPen(Qt::black);
-
+        FillBackground(cell, m_request.GroupColorIndex);
         if (first >= 0 && m_request.Content(first) != CONTID_UNDEF) {
             const std::vector<int> order = model.GetDisplayOrder(true);
             if (order.empty())
                 return;
             const int32_t textHeight = PlateFontMetrics(cell.Font.pixelSize()).height();
             const int32_t h = px(double(cell.Height) / n);
-            const bool singleValueLine = viewMode == pvmValues && lineIndex >= 0;
-            cell.TextOffset = ((singleValueLine ? cell.Height : h) - textHeight) / 2;
+            cell.TextOffset = (h - textHeight) / 2;
             for (int32_t i = 0; i < n; ++i) {
                 if (!m_request.HasData(i) || m_request.Line(i).front().empty())
-                    continue;
-                if (singleValueLine && i != lineIndex)
                     continue;
                 const TValueArray& points = m_request.Line(i);
                 const TValuePtr& firstCell = points.front().front();
                 if (!active)
                     cell.LineColor = clGray;
-                else if (viewMode == pvmValues || (firstCell && CellHoldsText(*firstCell)))
+                else if (firstCell && CellHoldsText(*firstCell))
                     cell.LineColor = ContentLineColors[m_request.Content(i)];
                 else
                     cell.LineColor = size_t(i) < order.size() ? model.Color(order[size_t(i)]) : clBlack;
-                DrawLine(cell, points, lineIndex, h * i - 1);
+                DrawLine(cell, points, h * i - 1);
             }
         }
         if (row == DetailRow && col == DetailCol)
             QueueDetailsRefresh(cycle, RowModelLineCount(rows));
     }
-    if (active)
-        return;
-    const bool empty
-        = delivered && (first < 0 || m_request.Content(first) == CONTID_UNDEF) && m_request.Content(0) == CONTID_UNDEF;
+    if (!active)
+        DrawSwitchedOff(cell,
+            delivered && (first < 0 || m_request.Content(first) == CONTID_UNDEF)
+                && m_request.Content(0) == CONTID_UNDEF);
+}
+
+void TWellViewController::FillBackground(TCellPaint& cell, int32_t groupColorIndex)
+{
+    const QRect all(0, 0, cell.Width, cell.Height);
+    TBrushStyle style = bsSolid;
+    cell.Background = qtColor(GetContentColor(groupColorIndex, style));
+    cell.BackgroundStyle = qtBrushStyle(style);
+    if (style != bsSolid)
+        cell.Painter.fillRect(all, Qt::white); // the gaps of a hatch show a fresh cell
+    cell.Painter.fillRect(all, QBrush(cell.Background, cell.BackgroundStyle));
+    cell.Font = CellFont();
+    cell.Painter.setFont(cell.Font);
+    cell.Painter.setPen(Qt::black);
+}
+
+void TWellViewController::DrawSwitchedOff(TCellPaint& cell, bool empty)
+{
+    const QRect all(0, 0, cell.Width, cell.Height);
     if (empty) {
-        painter.fillRect(all, Qt::white);
+        cell.Painter.fillRect(all, Qt::white);
     } else {
         // Over everything, lines and texts included: the well is switched off.
-        painter.fillRect(all, QBrush(qtColor(clGray), Qt::BDiagPattern));
+        cell.Painter.fillRect(all, QBrush(qtColor(clGray), Qt::BDiagPattern));
         DeactivatedDrawn = true;
     }
 }
 
-void TWellViewController::DrawLine(TCellPaint& cell, const TValueArray& points, int32_t lineIndex, int32_t top)
+void TWellViewController::DrawValueWell(
+    TCellPaint& cell, int32_t col, int32_t row, const TRows& model, const TRows* rows, int32_t n)
+{
+    TShownWell& well = ShownWell(col, row, rows, cell.Cycle, n);
+    if (well.Delivered) {
+        FillBackground(cell, well.GroupColorIndex);
+        if (well.ContentShown) {
+            const bool kept = &well != &m_kept->Fetched;
+            if (kept ? m_kept->OrderEmpty : model.GetDisplayOrder(true).empty())
+                return;
+            const int32_t textHeight = PlateFontMetrics(cell.Font.pixelSize()).height();
+            const int32_t h = px(double(cell.Height) / n);
+            const bool singleLine = cell.LineIndex >= 0;
+            cell.TextOffset = ((singleLine ? cell.Height : h) - textHeight) / 2;
+            for (int32_t i = 0; i < n && size_t(i) < well.Lines.size(); ++i) {
+                TShownLine& line = well.Lines[size_t(i)];
+                if (!line.Drawn || (singleLine && i != cell.LineIndex))
+                    continue;
+                cell.LineColor = cell.Active ? ContentLineColors[line.Content] : clGray;
+                DrawValueLine(cell, line, singleLine ? 0 : h * i - 1);
+            }
+        }
+        if (row == DetailRow && col == DetailCol)
+            QueueDetailsRefresh(cell.Cycle, RowModelLineCount(rows));
+    }
+    if (!cell.Active)
+        DrawSwitchedOff(cell, well.Delivered && well.Empty);
+}
+
+TWellViewController::TShownWell& TWellViewController::ShownWell(
+    int32_t col, int32_t row, const TRows* rows, int32_t cycle, int32_t n)
+{
+    TKeptLines& kept = *m_kept;
+    const bool keeps = kept.Painting && kept.Generation != 0 && rows == kept.Model && cycle == kept.Cycle && col >= 1
+        && row >= 1 && col <= kept.Columns && row <= kept.Rows;
+    TShownWell& well = keeps ? kept.Wells[size_t(row - 1) * size_t(kept.Columns) + size_t(col - 1)] : kept.Fetched;
+    if (keeps && well.Generation == kept.Generation && well.Lines.size() == size_t(n))
+        return well;
+    // Values of one cycle read that cycle's entry alone (values of no cycle read the first).
+    well.Generation = 0;
+    well.Delivered = m_request.Fetch(m_source, col, row, n, false, std::max(cycle, 0));
+    const int32_t first = m_request.FirstLineWithPoints();
+    well.GroupColorIndex = m_request.GroupColorIndex;
+    well.ContentShown = first >= 0 && m_request.Content(first) != CONTID_UNDEF;
+    well.Empty = !well.ContentShown && m_request.Content(0) == CONTID_UNDEF;
+    well.Lines.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        TShownLine& line = well.Lines[size_t(i)];
+        line.HasData = well.Delivered && m_request.HasData(i);
+        line.Drawn = line.HasData && !m_request.Line(i).front().empty();
+        line.Content = m_request.Content(i);
+        line.Read(cycle, line.HasData ? m_request.Line(i) : TValueArray());
+    }
+    well.Deactivated = m_request.Deactivated;
+    m_request.Release();
+    if (keeps)
+        well.Generation = kept.Generation;
+    return well;
+}
+
+void TWellViewController::BeginGridPaint(int32_t columns, int32_t rows, const TRows* rowModel, int32_t cycle)
+{
+    TKeptLines& kept = *m_kept;
+    kept.Painting = true;
+    std::vector<uint64_t>& key = kept.NextKey;
+    key.clear();
+    bool keyed = false;
+    guarded("BeginGridPaint", [&] { keyed = m_source && m_source->CycleValuesKey(key); });
+    if (!keyed) {
+        kept.Generation = 0;
+        return;
+    }
+    // The view's part: the source, the lines asked for and their order, the cycle, and what number texts read
+    // besides their values and formats.
+    const std::vector<int> order = rowModel ? rowModel->GetDisplayOrder(true) : std::vector<int> {0};
+    for (const uint64_t word : {uint64_t(quintptr(m_source)), uint64_t(quintptr(rowModel)), uint64_t(uint32_t(cycle)),
+             uint64_t(RowModelLineCount(rowModel)), FormatsChangeCount(), uint64_t(ProgramState().CurrentMeasType),
+             uint64_t(order.size())})
+        key.push_back(word);
+    for (const int position : order)
+        key.push_back(uint64_t(uint32_t(position)));
+    kept.Model = rowModel;
+    kept.Cycle = cycle;
+    kept.OrderEmpty = order.empty();
+    if (kept.Generation != 0 && key == kept.Key && columns == kept.Columns && rows == kept.Rows)
+        return;
+    kept.Key.swap(key);
+    kept.Columns = std::max(columns, 0);
+    kept.Rows = std::max(rows, 0);
+    kept.Wells.resize(size_t(kept.Columns) * size_t(kept.Rows));
+    kept.Generation = ++kept.LastGeneration;
+}
+
+void TWellViewController::EndGridPaint()
+{
+    m_kept->Painting = false;
+}
+
+void TWellViewController::ForgetKeptLines()
+{
+    m_kept->Generation = 0;
+    m_kept->Key.clear();
+    m_kept->Wells.clear();
+}
+
+void TWellViewController::DrawLine(TCellPaint& cell, const TValueArray& points, int32_t top)
 {
     if (points.empty())
         return;
     switch (cell.ViewMode) {
-    case pvmValues:
-        DrawValueLine(cell, points, lineIndex >= 0 ? 0 : top);
-        break;
     case pvmKinetic:
         DrawKineticLine(cell, points);
         break;
@@ -397,39 +594,33 @@ void TWellViewController::DrawLine(TCellPaint& cell, const TValueArray& points, 
     }
 }
 
-void TWellViewController::DrawCellText(
-    TCellPaint& cell, const TValueArray& points, const QRect& band, int32_t margin, int32_t y)
+void TWellViewController::DrawCellText(TCellPaint& cell, TShownLine& line, const QRect& band, int32_t margin, int32_t y)
 {
-    const int32_t index
-        = cell.ViewMode == pvmColors ? std::min<int32_t>(cell.Cycle, int32_t(points.size()) - 1) : cell.Cycle;
-    quint32 color = clWhite;
-    QString text;
-    GetValueText(index, points, color, text);
+    const QString& text = line.Text;
     QBrush brush(cell.Background, cell.BackgroundStyle);
     QColor fontColor = qtColor(cell.LineColor);
-    if (color != clWhite) {
+    if (line.Color != clWhite) {
         // A colour of its own fills the band whatever the background's hatch.
-        brush = QBrush(qtColor(color));
-        fontColor = qtColor(ContrastTextColor(color));
+        brush = QBrush(qtColor(line.Color));
+        fontColor = qtColor(ContrastTextColor(line.Color));
     }
     if (cell.BlackText)
         fontColor = Qt::black;
     QFont font = cell.Font;
-    bool ownFont = false; // the painter holds the cell font already; setting it anew costs a font lookup per cell
-    if (const TValue* shown = ShownCell(points, index)) {
-        if (shown->TextStyle == 0)
-            fontColor = brush.color(); // hidden
-        else if (shown->TextStyle == 1)
-            font.setUnderline(true);
-        ownFont = shown->TextStyle == 1;
-    }
+    // The painter holds the cell font already; setting it anew costs a font lookup per cell.
+    const bool underlined = line.Style == 1;
+    bool ownFont = underlined;
+    if (line.Style == 0)
+        fontColor = brush.color(); // hidden
+    else if (underlined)
+        font.setUnderline(true);
     QPainter& p = cell.Painter;
     p.fillRect(band, brush);
     if (text.isEmpty())
         return;
     // The cell font is the plate font (an underline measures the same): its metrics are made once per height.
     const QFontMetrics* metrics = &PlateFontMetrics(font.pixelSize());
-    int32_t advance = PlateTextWidth(text, font.pixelSize());
+    int32_t advance = line.WidthAt(font.pixelSize());
     int32_t top = y;
     const int32_t room = cell.Width - margin - 1; // a pixel of air at the cell's left edge
     if (advance > room && room > 0 && font.pixelSize() > 1) {
@@ -453,16 +644,20 @@ void TWellViewController::DrawCellText(
         p.setFont(font);
     p.setPen(fontColor);
     // The painter holds the plate font unless the cell set one of its own.
-    DrawShapedText(p, x, top + metrics->ascent(), text, ownFont ? 0 : font.pixelSize());
+    const int32_t platePixels = ownFont ? 0 : font.pixelSize();
+    const TShapedText* shape = platePixels > 0 && p.layoutDirection() != Qt::RightToLeft && drawsKeptGlyphs(p)
+        ? line.ShapeAt(platePixels)
+        : nullptr;
+    DrawShapedText(p, x, top + metrics->ascent(), text, platePixels, shape);
     if (ownFont)
         p.setFont(cell.Font);
 }
 
-void TWellViewController::DrawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top)
+void TWellViewController::DrawValueLine(TCellPaint& cell, TShownLine& line, int32_t top)
 {
     const int32_t k = cell.LineIndex >= 0 ? 1 : cell.VisibleRows;
     const QRect band = edges(0, top, cell.Width, top + px(double(cell.Height) / k) + 1);
-    DrawCellText(cell, points, band, int32_t(cell.Width * 0.05), top + cell.TextOffset);
+    DrawCellText(cell, line, band, int32_t(cell.Width * 0.05), top + cell.TextOffset);
 }
 
 void TWellViewController::DrawKineticLine(TCellPaint& cell, const TValueArray& points)
@@ -510,7 +705,9 @@ void TWellViewController::DrawColorLine(TCellPaint& cell, const TValueArray& poi
         return;
     const TValue& shown = *point.front();
     if (CellHoldsText(shown)) {
-        DrawCellText(cell, points, edges(0, top, cell.Width, bottom), 0, top);
+        TShownLine line;
+        line.Read(std::min<int32_t>(cell.Cycle, int32_t(count) - 1), points);
+        DrawCellText(cell, line, edges(0, top, cell.Width, bottom), 0, top);
     } else if (cell.WellScan) {
         const auto* scan = dynamic_cast<const TWellScanningValue*>(&shown);
         if (scan && scan->MatrixDim > 0)
@@ -665,7 +862,16 @@ int32_t TWellViewController::GetWidestText(
     text.clear();
     bool deactivated = false;
     QStringList texts;
-    GetWellTexts(col, row, deactivated, rows, index, texts);
+    if (m_kept->Painting) {
+        // The lines a grid paint keeps: the paint after the font fit fetches none of them again.
+        guarded("GetWellTexts", [&] {
+            for (const TShownLine& line : ShownWell(col, row, rows, index, RowModelLineCount(rows)).Lines)
+                texts << line.Text;
+        });
+        m_request.Release();
+    } else {
+        GetWellTexts(col, row, deactivated, rows, index, texts);
+    }
     int32_t widest = -1;
     guarded("GetWidestText", [&] {
         const int32_t height = std::abs(FontSizeRef ? *FontSizeRef : kDefaultFontHeight);

@@ -105,6 +105,15 @@ public:
     void DrawWell(QPainter& painter, const QRect& cell, int32_t col, int32_t row, bool active, const TRows* rows,
         int32_t cycle, bool marked, int32_t viewMode, bool wellScan, int32_t lineIndex, bool blackText);
 
+    // A paint of the plate grid of columns x rows wells at the cycle: until EndGridPaint the value mode draws each
+    // well from its lines as an earlier grid paint fetched them, while the source's key
+    // (IPlateDataSource::CycleValuesKey), the row model's shown rows, the cycle and the program's number formats are
+    // as they were then; a source without a key is asked for every well.
+    void BeginGridPaint(int32_t columns, int32_t rows, const TRows* rowModel, int32_t cycle);
+    void EndGridPaint();
+    // The kept lines are fetched anew at the next paint.
+    void ForgetKeptLines();
+
     // One text per line at the point (empty for a line without data); deactivated gets the well's flag.
     void GetWellTexts(
         int32_t col, int32_t row, bool& deactivated, const TRows* rows, int32_t index, QStringList& texts);
@@ -148,16 +157,30 @@ public:
 
 private:
     struct TCellPaint;
+    // What the value mode draws of a well and of each of its lines; kept between grid paints.
+    struct TShownLine;
+    struct TShownWell;
+    struct TKeptLines;
 
     void DrawWell(QPainter& painter, const QSize& size, int32_t col, int32_t row, bool active, const TRows* rows,
         int32_t cycle, int32_t viewMode, bool wellScan, int32_t lineIndex, bool blackText);
-    void DrawLine(TCellPaint& cell, const TValueArray& points, int32_t lineIndex, int32_t top);
-    void DrawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top);
+    // A line of the curve and colour modes.
+    void DrawLine(TCellPaint& cell, const TValueArray& points, int32_t top);
+    void DrawValueLine(TCellPaint& cell, TShownLine& line, int32_t top);
     void DrawKineticLine(TCellPaint& cell, const TValueArray& points);
     void DrawColorLine(TCellPaint& cell, const TValueArray& points, int32_t top);
     void DrawScanMatrix(TCellPaint& cell, const TWellScanningValue& scan);
     void DrawSpectrumLine(TCellPaint& cell, const TValueArray& points);
-    void DrawCellText(TCellPaint& cell, const TValueArray& points, const QRect& band, int32_t margin, int32_t y);
+    void DrawCellText(TCellPaint& cell, TShownLine& line, const QRect& band, int32_t margin, int32_t y);
+    // The cell filled with the background of the well's group; the painter takes the cell font.
+    void FillBackground(TCellPaint& cell, int32_t groupColorIndex);
+    // The overlay of a deactivated well (white when it has no content at all).
+    void DrawSwitchedOff(TCellPaint& cell, bool empty);
+    // The value mode: the lines of the well, kept or fetched, with the overlay of a deactivated well.
+    void DrawValueWell(TCellPaint& cell, int32_t col, int32_t row, const TRows& model, const TRows* rows, int32_t n);
+    // The well's lines for the value mode: those kept from an earlier grid paint while they are valid, else
+    // fetched (and kept during a grid paint).
+    TShownWell& ShownWell(int32_t col, int32_t row, const TRows* rows, int32_t cycle, int32_t n);
 
     QFont CellFont() const;
     // The lines of the well for the row model; false without data. onlyCycle >= 0: the caller reads that cycle's
@@ -182,6 +205,7 @@ private:
     // The last cell font and its height in pixels (0: none yet); not thread-safe, as painting is not.
     mutable QFont m_cellFont;
     mutable int32_t m_cellFontPixels = 0;
+    std::unique_ptr<TKeptLines> m_kept;
 };
 
 } // namespace kivo

@@ -354,9 +354,13 @@ void TPlateGrid::paintEvent(QPaintEvent* event)
         for (int32_t col = m_leftCol; col < m_columns && ColumnLeft(col) < area.right(); ++col)
             paintCol(col);
     };
+    if (m_view)
+        m_view->BeginGridPaint();
     paintRow(0);
     for (int32_t row = m_topRow; row < m_rows && RowTop(row) < area.bottom(); ++row)
         paintRow(row);
+    if (m_view)
+        m_view->EndGridPaint();
     // Right of and below the last cell the panel's face.
     const int32_t right = ColumnLeft(m_columns - 1) + m_cellWidth + GridLineWidth();
     const int32_t bottom = RowTop(m_rows - 1) + m_cellHeight + GridLineWidth();

@@ -49,6 +49,14 @@ bool ScriptedPlateDataSource::GetValues(int32_t col, int32_t row, TLines& lines,
     return true;
 }
 
+bool ScriptedPlateDataSource::CycleValuesKey(std::vector<uint64_t>& key)
+{
+    if (!Key)
+        return false;
+    key.insert(key.end(), Key->begin(), Key->end());
+    return true;
+}
+
 std::optional<QStringList> ScriptedPlateDataSource::GetWellInfos(int32_t col, int32_t row, int32_t)
 {
     Calls << QStringLiteral("GetWellInfos %1,%2").arg(row).arg(col);

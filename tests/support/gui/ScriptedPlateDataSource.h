@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kivo::test {
 
@@ -43,6 +44,8 @@ public:
     // Takes precedence over Value; none: no data for the well.
     std::function<std::optional<TWellAnswer>(int32_t row, int32_t col)> Answer;
     std::function<std::optional<QStringList>(int32_t row, int32_t col)> Infos;
+    // What CycleValuesKey appends; none: the source has no key.
+    std::optional<std::vector<uint64_t>> Key;
     QStringList Calls;
     TRequest LastRequest;
     // The cell SetValue was last given (valid only as long as its giver keeps it) and its caption.
@@ -52,6 +55,7 @@ public:
     bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& rowContent,
         double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits, bool useSelMode,
         uint8_t selMode, int32_t plateIndex) override;
+    bool CycleValuesKey(std::vector<uint64_t>& key) override;
     std::optional<QStringList> GetWellInfos(int32_t col, int32_t row, int32_t plateIndex) override;
     void IgnoreSelMode(bool value) override;
     void SetValue(TWellScanningValue* cell, TStatCalc method) override;

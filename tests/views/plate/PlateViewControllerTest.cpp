@@ -49,7 +49,7 @@ protected:
     {
         TPlateViewEvents e;
         e.OnGetViewState = [this](int32_t& cycle, int32_t& mode) {
-            cycle = 0;
+            cycle = shownCycle;
             mode = viewMode;
         };
         e.OnSelectWell = [this](int32_t row, int32_t col) { log << QStringLiteral("select %1,%2").arg(row).arg(col); };
@@ -72,7 +72,34 @@ protected:
     ScriptedPlateDataSource source;
     std::unique_ptr<TPlate> plate;
     TPlateViewController view {QStringLiteral("Plate")};
+    // The whole grid as the plate grid paints it: the header row and column and every well, 65 x 25 apart.
+    static QImage gridPaint(TPlateViewController& on)
+    {
+        QImage image(13 * 65, 9 * 25, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::gray);
+        QPainter painter(&image);
+        on.BeginGridPaint();
+        for (int32_t row = 0; row < 9; ++row)
+            for (int32_t col = 0; col < 13; ++col)
+                on.DrawGridCell(painter, col, row, QRect(col * 65, row * 25, 64, 24), 1);
+        on.EndGridPaint();
+        return image;
+    }
+    // The grid as a view that never painted before paints it, in the view's font.
+    QImage freshGridPaint()
+    {
+        FakeGrid freshGrid;
+        TPlateViewController fresh {QStringLiteral("Fresh")};
+        fresh.SetGrid(&freshGrid);
+        fresh.Attach(&source, &rows);
+        fresh.SetPlate(plate.get());
+        fresh.SetEvents(events());
+        fresh.Layout().FontSize = view.Layout().FontSize;
+        return gridPaint(fresh);
+    }
+
     int32_t viewMode = pvmValues;
+    int32_t shownCycle = 0;
     QStringList log;
 };
 
@@ -188,6 +215,81 @@ TEST_F(PlateViewTest, KineticCellsAreCachedPerSizeValueCellsNever)
         source.Calls.clear();
         paint(2, 2);
         EXPECT_EQ(fetches(), 1);
+    }
+}
+
+// A grid paint of the value mode draws each well from the lines an earlier grid paint (or the font fit) fetched while
+// the source's key, the shown rows, the cycle and the number formats stay as they were; when any of them moved,
+// every well is fetched anew and shows what it now says, as a view that never kept anything shows it. Paints of
+// single cells outside a grid paint, and grid paints from a source without a key, fetch every well.
+TEST_F(PlateViewTest, GridPaintsKeepTheWellsLinesWhileNothingTheyShowMoved)
+{
+    view.UpdateLayout();
+    source.Key = std::vector<uint64_t> {7};
+    double added = 0;
+    source.Value = [&added](int32_t row, int32_t col) { return QVariant(row * 100 + col + added); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool fetched;
+        bool shownAnew;
+    };
+    const Step steps[] = {
+        {"the first paint", [] {}, true, true},
+        {"painted again", [] {}, false, false},
+        {"the source's key moved with its values",
+            [&] {
+                added = 0.5;
+                source.Key->push_back(1);
+            },
+            true, true},
+        {"painted again", [] {}, false, false},
+        {"another cycle", [&] { shownCycle = 1; }, true, false},
+        {"another number format", [] { SetDecimalSeparatorMode(1); }, true, false},
+        {"another measurement type", [] { ProgramState().CurrentMeasType = MESSID_ABSORP; }, true, true},
+        {"a second row shown",
+            [&] {
+                rows.AddRow(0x00FF00, true);
+                rows.Renumber();
+            },
+            true, true},
+        {"the rows in another order", [&] { rows.MoveRow(1, 0); }, true, true},
+        {"invalidated", [&] { view.InvalidateCache(); }, true, false},
+        {"painted again", [] {}, false, false},
+        {"the font fitted to new values",
+            [&] {
+                added = 0.75;
+                source.Key->push_back(2);
+                view.InvalidateCache();
+                view.UpdateLayout();
+            },
+            false, true},
+    };
+    QImage before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        source.Calls.clear();
+        const QImage painted = gridPaint(view);
+        EXPECT_EQ(fetches(), step.fetched ? 95 : 0);
+        EXPECT_EQ(painted, freshGridPaint());
+        if (!before.isNull()) {
+            EXPECT_EQ(painted != before, step.shownAnew);
+        }
+        before = painted;
+    }
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "single cells" : "a source without a key");
+        if (!keyed)
+            source.Key.reset();
+        for (int i = 0; i < 2; ++i) {
+            source.Calls.clear();
+            if (keyed)
+                paint(2, 2);
+            else
+                gridPaint(view);
+            EXPECT_EQ(fetches(), keyed ? 1 : 95);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/mainwindow/testruns/TestRunCloser.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
 #include "app/mainwindow/testruns/TestRunInfoTexts.h"
+#include "core/GlobalPaths.h"
 #include "core/users/UserManager.h"
 #include "data/testruns/ViewNames.h"
 #include "tools/harness/MainWindowOnRun.h"
