@@ -65,9 +65,9 @@ public:
     explicit RecordingWindow(TRows& rows)
         : m_rows(rows)
     { }
-    int32_t ActivePage() const override { return 0; }
+    TPageIndex ActivePage() const override { return TPageIndex::Plate; }
     bool PlatePageVisible() const override { return true; }
-    void SetChartPageVisible(int32_t, bool) override { ++Calls; }
+    void SetChartPageVisible(TPageIndex, bool) override { ++Calls; }
     void SetInjectionMarkersVisible(bool) override { ++Calls; }
     void UpdateStandardsPageVisibility() override { ++Calls; }
     void UpdateEnzymeKineticPageVisibility() override { ++Calls; }
@@ -75,7 +75,7 @@ public:
     void ShowSpectrumSelections(const TSpectrumSelection&, const TSpectrumSelection&) override { ++Calls; }
     void ShowViewModeButtons(const TViewModeButtons&) override { ++Calls; }
     void SetPlateGridSize(int32_t, int32_t) override { ++Calls; }
-    void BuildLegend(int32_t) override
+    void BuildLegend(TPageIndex) override
     {
         std::vector<TLegendLabel> labels;
         for (IInfoObject* row : m_rows.GetVisibleInfoObjects())
@@ -83,13 +83,13 @@ public:
                 labels.push_back(LegendLabel(*node, ProgramState().CurrentMeasType));
         Legend = LegendTexts(labels);
     }
-    void SetWellScanMode(int32_t) override { ++Calls; }
+    void SetWellScanMode(TPageIndex) override { ++Calls; }
     void ApplyZoom() override { ++Calls; }
     IDisplayInfo& ProcessInfoPanel() override { return Panel; }
     void RepaintProcessInfo() override { ++Calls; }
     void StopNodeHint() override { }
     void ShowAbsorbanceMode(TDisplaySettings) override { }
-    void ApplyPageSwitch(int32_t, const TPageSwitchDecision&) override { }
+    void ApplyPageSwitch(TPageIndex, const TPageSwitchDecision&) override { }
     void UpdateWellCommands() override { }
     void ClearWorkingArea() override { }
 

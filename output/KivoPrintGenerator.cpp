@@ -56,10 +56,11 @@ const std::array<TTextField, 23> TextFields = {{
 
 namespace {
 
-// The main window page that preselects the kind; -1 for none.
-constexpr std::array<int, PrintObjKindCount> PreselectPage = {TPageIndex::Plate, TPageIndex::Table,
-    TPageIndex::Protocol, TPageIndex::UserParameters, TPageIndex::HiddenParameters, TPageIndex::Signal,
-    TPageIndex::Spectrum, TPageIndex::Standards, TPageIndex::Enzyme, -1, -1, -1};
+// The main window page that preselects the kind; none for some.
+constexpr std::array<std::optional<TPageIndex>, PrintObjKindCount> PreselectPage
+    = {TPageIndex::Plate, TPageIndex::Table, TPageIndex::Protocol, TPageIndex::UserParameters,
+        TPageIndex::HiddenParameters, TPageIndex::Signal, TPageIndex::Spectrum, TPageIndex::Standards,
+        TPageIndex::Enzyme, std::nullopt, std::nullopt, std::nullopt};
 
 QString ParameterText(const TProcessChain* chain, TSemaId id)
 {
@@ -195,7 +196,7 @@ TPrintObjEvent TKivoPrinter::RoutineOf(int objType)
 // One sub-kind per equation; the kinetics kind fills the empty equation charts first (and shows the noted one
 // again), the results kind follows the kinetics kind's choice.
 void TKivoPrinter::AddEnzymeSubKinds(
-    TPrintObjSetting& kind, TProcessChain* chain, bool hasStored, int page, int& keyNumber)
+    TPrintObjSetting& kind, TProcessChain* chain, bool hasStored, std::optional<TPageIndex> page, int& keyNumber)
 {
     IPrintMainForm* form = m_mainForm;
     const int type = kind.ObjType;
@@ -236,7 +237,7 @@ void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
     hasCharts = false;
     IPrintMainForm* form = m_mainForm;
     const bool hasStored = chain && !chain->GetPrintSettings().Objects.empty();
-    const int page = form ? form->ActivePage() : -1;
+    const std::optional<TPageIndex> page = form ? std::optional(form->ActivePage()) : std::nullopt;
     const bool hasStandards = chain && chain->FindStandardsProcesses(false, false, nullptr);
     int distinct = 0;
     TEnzymEquations first = EE_MICHAELIS;
@@ -294,7 +295,7 @@ void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
         }
         if (type == pkStandardFitResults)
             kind->Selected = !hasStored && m_settings[pkStandardCurves]->Selected;
-        else if (PreselectPage[size_t(type)] >= 0 && type != pkEnzymeKinetics)
+        else if (PreselectPage[size_t(type)] && type != pkEnzymeKinetics)
             kind->Selected = !hasStored && kind->Available && kind->Enabled && page == PreselectPage[size_t(type)];
 
         if (type == pkEnzymeKinetics || type == pkEnzymeKineticResults)

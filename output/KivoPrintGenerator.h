@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kivo {
@@ -117,7 +118,8 @@ public:
 
 private:
     TPrintObjEvent RoutineOf(int objType);
-    void AddEnzymeSubKinds(TPrintObjSetting& kind, TProcessChain* chain, bool hasStored, int page, int& keyNumber);
+    void AddEnzymeSubKinds(
+        TPrintObjSetting& kind, TProcessChain* chain, bool hasStored, std::optional<TPageIndex> page, int& keyNumber);
     TCachedChart* CachedChart(const IPrintableChart* chart);
     bool ChartHasSeries(IPrintableChart* chart) const { return chart && chart->HasSeries(); }
     QString PlaceholderValue(const QString& token, int32_t pageNo, int32_t noPages, const QString& title) const;

@@ -73,7 +73,7 @@ class IPrintMainForm {
 public:
     virtual ~IPrintMainForm() = default;
 
-    virtual int ActivePage() const = 0;
+    virtual TPageIndex ActivePage() const = 0;
     virtual bool HiddenParametersPageShown() const = 0;
     // The current test run has more than one cycle; holds spectra.
     virtual bool RunIsKinetic() const = 0;

@@ -24,10 +24,12 @@ namespace {
 std::mutex g_mutex;
 std::vector<ScopedFileFailure::State*> g_armed;
 std::atomic<int> g_armedCount {0};
-// The armed kill: its call number (0: count only) and the changing calls counted.
+// The armed kill: its call number (0: count only), the changing calls counted and, when recorded, what they were.
 bool g_killArmed = false;
 int g_killAt = 0;
 int g_killCalls = 0;
+bool g_killRecords = false;
+std::vector<std::string> g_killRecorded;
 // The armed change failure: its call number (0: none), error, span, the changing calls counted, whether it fired.
 int g_changeFailAt = 0;
 int g_changeFailError = 0;
@@ -47,6 +49,18 @@ bool changeFailsLocked(int* error)
     if (error)
         *error = g_changeFailError;
     return true;
+}
+
+// Counts a changing call for the armed kill (recording what describe() says of it) and kills at its number. Under
+// g_mutex.
+template <class Describe> void countKillLocked(const Describe& describe)
+{
+    if (!g_killArmed)
+        return;
+    if (g_killRecords)
+        g_killRecorded.push_back(describe());
+    if (++g_killCalls == g_killAt)
+        std::raise(SIGKILL);
 }
 
 QString cleaned(const QString& path)
@@ -107,12 +121,14 @@ int ScopedFileFailure::calls() const
     return m_state->calls;
 }
 
-ScopedFileKill::ScopedFileKill(int nth)
+ScopedFileKill::ScopedFileKill(int nth, bool record)
 {
     std::lock_guard lock(g_mutex);
     g_killArmed = true;
     g_killAt = nth;
     g_killCalls = 0;
+    g_killRecords = record;
+    g_killRecorded.clear();
     ++g_armedCount;
 }
 
@@ -121,6 +137,7 @@ ScopedFileKill::~ScopedFileKill()
     std::lock_guard lock(g_mutex);
     g_killArmed = false;
     g_killAt = 0;
+    g_killRecords = false;
     --g_armedCount;
 }
 
@@ -128,6 +145,12 @@ int ScopedFileKill::calls() const
 {
     std::lock_guard lock(g_mutex);
     return g_killCalls;
+}
+
+std::vector<std::string> ScopedFileKill::recordedCalls() const
+{
+    std::lock_guard lock(g_mutex);
+    return g_killRecorded;
 }
 
 ScopedChangeFailure::ScopedChangeFailure(int nth, int error, bool fromThenOn)
@@ -182,11 +205,16 @@ bool fileKillArmed()
     return g_killArmed;
 }
 
-void countFileKillPoint()
+bool fileKillRecords()
 {
     std::lock_guard lock(g_mutex);
-    if (g_killArmed && ++g_killCalls == g_killAt)
-        std::raise(SIGKILL);
+    return g_killArmed && g_killRecords;
+}
+
+void countFileKillPoint(const std::string& description)
+{
+    std::lock_guard lock(g_mutex);
+    countKillLocked([&description] { return description; });
 }
 
 bool fileCallFails(FileCall call, const QString& nativePath, int* error)
@@ -195,10 +223,11 @@ bool fileCallFails(FileCall call, const QString& nativePath, int* error)
         return false;
     const bool changing
         = call == FileCall::Write || call == FileCall::Fsync || call == FileCall::Rename || call == FileCall::Unlink;
-    if (changing)
-        countFileKillPoint();
     const QString path = nativePath.isEmpty() ? QString() : cleaned(nativePath);
     std::lock_guard lock(g_mutex);
+    if (changing)
+        countKillLocked(
+            [&] { return std::string(fileCallName(call)) + ' ' + QFileInfo(path).fileName().toStdString(); });
     bool fail = changing && changeFailsLocked(error);
     for (ScopedFileFailure::State* s : g_armed) {
         if (s->call != call || (!s->path.isEmpty() && s->path != path))

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -43,14 +45,17 @@ private:
 // under it, for every n, and checks what the files hold afterwards.
 class ScopedFileKill {
 public:
-    // nth 0: counts the calls only.
-    explicit ScopedFileKill(int nth);
+    // nth 0: counts the calls only; record: and keeps what each call was (recordedCalls).
+    explicit ScopedFileKill(int nth, bool record = false);
     ~ScopedFileKill();
     ScopedFileKill(const ScopedFileKill&) = delete;
     ScopedFileKill& operator=(const ScopedFileKill&) = delete;
 
     // The changing calls counted so far (all of them, when the process is still alive).
     int calls() const;
+    // With record, each changing call counted so far as "<call> <file name>" ("write TESTRUN.DBF"), a call from
+    // outside the file layer as countFileKillPoint described it.
+    std::vector<std::string> recordedCalls() const;
 };
 
 // Fails the nth (1-based) call that changes a file (the calls a ScopedFileKill counts: write, flush, rename,
@@ -70,9 +75,11 @@ public:
 };
 
 // For changing calls made outside the file layer (the reader libraries write through the C library): whether a
-// ScopedFileKill is armed, and counting such a call as one of its calls.
+// ScopedFileKill is armed, whether it records the calls, and counting such a call as one of its calls (described
+// only when it records).
 bool fileKillArmed();
-void countFileKillPoint();
+bool fileKillRecords();
+void countFileKillPoint(const std::string& description = "other");
 // For the same calls: whether a ScopedChangeFailure is armed, and whether it fails this call (counting it), with
 // *error set.
 bool changeFailureArmed();

@@ -784,8 +784,16 @@ std::vector<std::pair<int32_t, bool>> PlanColumnPositions(
         if (parts.size() < 3)
             continue;
         const bool visible = parts[2].trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        const QString key = parts[1].trimmed();
+        bool isIndex = false;
+        const int index = key.toInt(&isIndex);
+        const auto names = [&](const TGridColumnState& c) {
+            if (c.Name.isEmpty())
+                return c.Caption == parts[0];
+            return isIndex ? c.Index == index : c.Name == key;
+        };
         for (size_t i = 0; i < columns.size(); ++i)
-            if (!used[i] && columns[i].Caption == parts[0]) {
+            if (!used[i] && names(columns[i])) {
                 used[i] = true;
                 order.emplace_back(int32_t(i), visible);
                 break;
@@ -803,7 +811,7 @@ QString GridPositionListText(const std::vector<TGridColumnState>& columns)
     for (const TGridColumnState& c : columns)
         text += QStringLiteral("(%1;%2;%3)")
                     .arg(c.Caption)
-                    .arg(c.Index)
+                    .arg(c.Name.isEmpty() ? QString::number(c.Index) : c.Name)
                     .arg(c.Visible ? QStringLiteral("True") : QStringLiteral("False"));
     return text;
 }

@@ -88,6 +88,8 @@ struct TGridColumnState {
     TColSortOrder SortOrder = soNone;
     int32_t SortIndex = -1; // place among the sorted columns
     int32_t GroupIndex = -1;
+    // A name that stays when captions and places change; empty: the caption names the column.
+    QString Name {};
 };
 
 // A grid table view that keeps its columns in the program user's settings: the table view and the test-run list
@@ -110,8 +112,11 @@ public:
     virtual void ApplyGridFilterText(const QString& text) { (void)text; }
 };
 
-// "PositionList": the columns in the stored order (place in columns, visibility). The first unused column of an
-// entry's caption is taken, entries of unknown captions are skipped, the columns not named follow in their order.
+// "PositionList": the columns in the stored order (place in columns, visibility). An entry is "(caption;key;
+// visible)", the key a column's name where the view names its columns, else its index. Where the view names them, an
+// entry is matched by the name, or by the index as written before names were kept, and entries of unknown names
+// are skipped; else the first unused column of the entry's caption is taken, entries of unknown captions are
+// skipped. The columns not named follow in their order.
 std::vector<std::pair<int32_t, bool>> PlanColumnPositions(
     const std::vector<TGridColumnState>& columns, const QString& positionList);
 QString GridPositionListText(const std::vector<TGridColumnState>& columns);

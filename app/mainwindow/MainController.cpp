@@ -388,8 +388,7 @@ void TMainController::BuildSettingsCommands()
     m_templates->StartPage = [this] {
         TTemplateStartPage start;
         start.Page = ActivePage();
-        if (start.Page >= 0 && size_t(start.Page) < std::size(WorkingPageCaptions))
-            start.Caption = QString::fromLatin1(WorkingPageCaptions[start.Page]);
+        start.Caption = QString::fromLatin1(WorkingPageCaption(start.Page));
         start.PlateMode = m_refresh->ViewMode();
         start.WellScanMode = m_refresh->WellScanDisplay();
         return start;
@@ -852,7 +851,7 @@ void TMainController::ResetContentFilter()
             chosen.erase(chain->GetChainID());
 }
 
-int TMainController::ActivePage() const
+TPageIndex TMainController::ActivePage() const
 {
     return Frame().ActivePage();
 }
@@ -862,7 +861,7 @@ bool TMainController::WorkingPanelVisible() const
     return Frame().WorkingAreaVisible();
 }
 
-void TMainController::ShowActivePage(int page)
+void TMainController::ShowActivePage(TPageIndex page)
 {
     switch (page) {
     case TPageIndex::Plate:
@@ -936,7 +935,7 @@ void TMainController::FillCharts(TProcessChain* chain)
         m_enzymeComposer->ShowEnzymeKineticFits(true);
 }
 
-void TMainController::ChooseFirstCurves(int page)
+void TMainController::ChooseFirstCurves(TPageIndex page)
 {
     TProcessChain* chain = CurrentReadyChain();
     TWorkflowTreeDataSource* tree = m_workflow.GetDataSource();
@@ -988,14 +987,14 @@ void TMainController::ChooseFirstCurves(int page)
     m_filter.Refresh();
 }
 
-void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
+void TMainController::RefillChart(TPageIndex page, bool blankCorrectedSpectrum)
 {
     // The curves the program chooses for an empty page and the wells of the curve it selects: the user changed
     // nothing by looking.
     AsProgramViewChange([&] { FillChartPage(page, blankCorrectedSpectrum); });
 }
 
-void TMainController::FillChartPage(int page, bool blankCorrectedSpectrum)
+void TMainController::FillChartPage(TPageIndex page, bool blankCorrectedSpectrum)
 {
     Q_UNUSED(blankCorrectedSpectrum);
     // The page draws the nodes its own check boxes mark: the tree takes the page's mode before the page is filled (a
@@ -1029,7 +1028,7 @@ void TMainController::TestRunSigned(const QString& auditTrail)
     m_parts.Commands->UpdateTemplateMenu();
 }
 
-void TMainController::FillChartForPrint(int page)
+void TMainController::FillChartForPrint(TPageIndex page)
 {
     if (page == TPageIndex::Signal)
         m_signalComposer->ShowSignalCurves(true);
@@ -1052,7 +1051,7 @@ void TMainController::SetActiveEnzymeChart(int32_t plot)
         m_enzymeComposer->SelectEnzymeChart(plot, false, false);
 }
 
-void TMainController::BuildLegend(int page)
+void TMainController::BuildLegend(TPageIndex page)
 {
     m_parts.RefreshWindow->BuildLegend(page);
 }

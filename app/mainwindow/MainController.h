@@ -12,6 +12,7 @@
 #include "app/trees/ContentFilterTree.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "core/GlobalGui.h"
+#include "output/WorkingPageIndex.h"
 
 #include <QString>
 
@@ -101,8 +102,8 @@ public:
     virtual void SetTreeEnabled(bool enabled) = 0;
     virtual void SetTreeEventsAttached(bool attached) = 0;
     virtual void HideNavigationPanel() = 0;
-    virtual int ActivePage() const = 0;
-    virtual void SetActivePage(int page) = 0;
+    virtual TPageIndex ActivePage() const = 0;
+    virtual void SetActivePage(TPageIndex page) = 0;
     // The protocol, hidden-parameter and user-parameter pages of the chain.
     virtual void FillParameterPages(TProcessChain* chain, bool userParameters) = 0;
     virtual QString ZoomText() const = 0;
@@ -199,7 +200,7 @@ public:
     // user-parameter page.
     void TestRunSigned(const QString& auditTrail);
     // The print fills a page's chart (signal, spectrum, standards, the active enzyme plot) whatever page shows.
-    void FillChartForPrint(int page);
+    void FillChartForPrint(TPageIndex page);
     // The enzyme-kinetic plot whose chart is active; none without one.
     std::optional<int32_t> ActiveEnzymeChart() const;
     void SetActiveEnzymeChart(int32_t plot);
@@ -250,12 +251,12 @@ public:
     void HideNavigationPanel() override;
     void SetApplicationAreaVisible(bool visible) override;
     void ResetContentFilter() override;
-    int ActivePage() const override;
+    TPageIndex ActivePage() const override;
     bool WorkingPanelVisible() const override;
-    void ShowActivePage(int page) override;
+    void ShowActivePage(TPageIndex page) override;
     void FillCharts(TProcessChain* chain) override;
-    void RefillChart(int page, bool blankCorrectedSpectrum) override;
-    void BuildLegend(int page) override;
+    void RefillChart(TPageIndex page, bool blankCorrectedSpectrum) override;
+    void BuildLegend(TPageIndex page) override;
     bool PlateInSpectrumMode() const override;
     void ReleaseDataRows() override;
     void FreePlateCells() override;
@@ -290,8 +291,8 @@ private:
     void RefillSpectrum(bool force);
     // The signal or spectrum page shown for the first time on a run with nothing chosen: the run's first measured
     // data node and the wells of its first content are chosen, so the page opens on curves.
-    void ChooseFirstCurves(int page);
-    void FillChartPage(int page, bool blankCorrectedSpectrum);
+    void ChooseFirstCurves(TPageIndex page);
+    void FillChartPage(TPageIndex page, bool blankCorrectedSpectrum);
     bool RunSettingsCommand(const QString& id);
     // "Axis Settings..." or "Curves Settings..." on the chart of the active page.
     void ShowChartSettings(bool axes);

@@ -224,7 +224,7 @@ void TMainFormHost::CheckFilterWells(const TCellArray& wells)
 
 QString TMainFormHost::GetActivePageName() const
 {
-    const int page = m_main.ActivePage();
+    const int page = int(m_main.ActivePage());
     return page >= 0 && page < int(std::size(WorkingPageNames)) ? QString::fromLatin1(WorkingPageNames[page])
                                                                 : QString();
 }
@@ -232,12 +232,13 @@ QString TMainFormHost::GetActivePageName() const
 bool TMainFormHost::ShowPageByName(const QString& name)
 {
     // Documents of earlier builds hold the tab's caption.
-    int page = 0;
-    while (page < int(std::size(WorkingPageNames)) && name != QLatin1String(WorkingPageNames[page])
-        && name != QLatin1String(WorkingPageCaptions[page]))
-        ++page;
-    if (page == int(std::size(WorkingPageNames)))
+    int index = 0;
+    while (index < int(std::size(WorkingPageNames)) && name != QLatin1String(WorkingPageNames[index])
+        && name != QLatin1String(WorkingPageCaptions[index]))
+        ++index;
+    if (index == int(std::size(WorkingPageNames)))
         return false;
+    TPageIndex page = TPageIndex(index);
     // A chart page shows only while the run has what it draws; otherwise the plate.
     if (!DecidePageSwitch(page, m_main.Refresh().CurrentPageSwitchFacts()).Accepted)
         page = TPageIndex::Plate;

@@ -3,6 +3,8 @@
 // enabled state, the tool windows, the chart refills, the hint, the panels and the window itself. The widget layer
 // implements it; the tests record the calls. The chart controllers are reached through TMainCharts.
 
+#include "output/WorkingPageIndex.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -50,16 +52,16 @@ public:
     virtual void ResetContentFilter() = 0;
 
     // ---- pages and charts
-    virtual int ActivePage() const = 0;
+    virtual TPageIndex ActivePage() const = 0;
     virtual bool WorkingPanelVisible() const = 0;
     // Runs the page's show handler again (the microplate page's, or shows the page's chart).
-    virtual void ShowActivePage(int page) = 0;
+    virtual void ShowActivePage(TPageIndex page) = 0;
     // Signal, spectrum (plain), standard curves and enzyme-kinetic fits of the chain.
     virtual void FillCharts(TProcessChain* chain) = 0;
     // The chart of a chart page (2-5) after a check changed; the spectrum blank-corrected or plain.
-    virtual void RefillChart(int page, bool blankCorrectedSpectrum) = 0;
+    virtual void RefillChart(TPageIndex page, bool blankCorrectedSpectrum) = 0;
     // The plate or table page's legend.
-    virtual void BuildLegend(int page) = 0;
+    virtual void BuildLegend(TPageIndex page) = 0;
     virtual bool PlateInSpectrumMode() const = 0;
     virtual void ReleaseDataRows() = 0;
     virtual void FreePlateCells() = 0;

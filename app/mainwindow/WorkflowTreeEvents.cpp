@@ -93,7 +93,7 @@ void TWorkflowTreeEvents::Click(TWorkflowNode* node, bool emptySpace, bool check
         }
         return;
     }
-    const int page = m_views.ActivePage();
+    const TPageIndex page = m_views.ActivePage();
     if (page < TPageIndex::Signal || page > TPageIndex::Enzyme)
         return;
     TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
@@ -102,7 +102,7 @@ void TWorkflowTreeEvents::Click(TWorkflowNode* node, bool emptySpace, bool check
     SelectActiveCurve(node, page);
 }
 
-void TWorkflowTreeEvents::SelectActiveCurve(TWorkflowNode* node, int page)
+void TWorkflowTreeEvents::SelectActiveCurve(TWorkflowNode* node, TPageIndex page)
 {
     const TEvaluationDataList* list = node->DataList();
     const TEvaluationData* first = list ? list->GetData(0) : nullptr;

@@ -5,6 +5,8 @@
 // tree controller through the tree's model. The window
 // reports what the mouse hit; timers are injected so tests fire them by hand.
 
+#include "output/WorkingPageIndex.h"
+
 #include <QObject>
 #include <QString>
 
@@ -87,7 +89,7 @@ public:
 
 private:
     bool SpectrumGroupLocked(TWorkflowNode* node) const;
-    void SelectActiveCurve(TWorkflowNode* node, int page);
+    void SelectActiveCurve(TWorkflowNode* node, TPageIndex page);
 
     IWorkingPages& m_pages;
     IMainWindowViews& m_views;

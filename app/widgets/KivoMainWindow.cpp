@@ -249,7 +249,7 @@ public:
         m_form.Controller().TestRunSigned(auditTrail);
         TProcessChain* chain = CurrentReadyChain();
         // The user-parameter page shows the new trail and signatures; the spectrum page takes no new wavelength.
-        m_form.ParameterPages().Fill(chain, m_form.WorkingPages()->isTabVisible(TPageIndex::UserParameters), true);
+        m_form.ParameterPages().Fill(chain, m_form.WorkingPages()->isTabVisible(int(TPageIndex::UserParameters)), true);
         m_form.SpectrumPage()->SetSignedRun(chain && chain->IsSigned());
     }
     void ResetTestRunSettings(bool layoutOnly, bool clear) override
@@ -345,7 +345,7 @@ public:
     void CloseKineticRangeDialog() override { kivo::CloseKineticRangeDialog(); }
     void UncheckCrosshairBoxes() override
     {
-        for (int page : {TPageIndex::Signal, TPageIndex::Spectrum, TPageIndex::Standards})
+        for (TPageIndex page : {TPageIndex::Signal, TPageIndex::Spectrum, TPageIndex::Standards})
             if (ICurvePlotController* chart = m_form.PageChart(page))
                 chart->SetCrosshairActive(false);
     }
@@ -390,9 +390,9 @@ public:
             m_form.PagesRefresh().BuildLegend(TPageIndex::Plate);
         CallHook(m_form.Controller().ViewModeApplied);
     }
-    int32_t LegendBoxWidth(int32_t page) const override { return m_form.LegendBox(page)->width(); }
-    std::vector<QRect> LegendSquares(int32_t page) const override { return m_form.LegendBox(page)->Squares(); }
-    void ShowLegendDragMarker(int32_t page, const std::optional<QRect>& target) override
+    int32_t LegendBoxWidth(TPageIndex page) const override { return m_form.LegendBox(page)->width(); }
+    std::vector<QRect> LegendSquares(TPageIndex page) const override { return m_form.LegendBox(page)->Squares(); }
+    void ShowLegendDragMarker(TPageIndex page, const std::optional<QRect>& target) override
     {
         m_form.LegendBox(page)->SetDragMarker(target);
     }
@@ -416,7 +416,7 @@ public:
     }
     void RefillParameterPages(TProcessChain* chain) override
     {
-        m_form.FillParameterPages(chain, m_form.WorkingPages()->isTabVisible(TPageIndex::UserParameters));
+        m_form.FillParameterPages(chain, m_form.WorkingPages()->isTabVisible(int(TPageIndex::UserParameters)));
     }
     void ProcessPendingEvents() override { m_form.ProcessEvents(); }
     void ShowChannelBox(const TChannelSelection& box) override { m_form.PlatePage()->ShowChannelBox(box); }
@@ -510,8 +510,8 @@ void TKivoMainWindow::InstallPageKeys()
             const int count = m_pages->count();
             for (int i = 1; i < count; ++i) {
                 const int page = (m_pages->currentIndex() + direction * i + count) % count;
-                if (m_pages->isTabVisible(page) && m_pages->isTabEnabled(page)) {
-                    m_pages->setCurrentIndex(page);
+                if (m_pages->isTabVisible(int(page)) && m_pages->isTabEnabled(page)) {
+                    m_pages->setCurrentIndex(int(page));
                     return;
                 }
             }
@@ -694,11 +694,12 @@ void TKivoMainWindow::BuildController()
     // The page switch sets the tree's chart mode, the ribbon's mode items and the well-scan mode for the new page;
     // a page the run cannot show gives way to the one before. Connected before the pages' refills: a chart page
     // collects the nodes checkable in its own mode (a run whose nodes hold no display rows drew nothing).
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        const int previous = m_shownPage;
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        const TPageIndex page = TPageIndex(index);
+        const TPageIndex previous = m_shownPage;
         if (!m_controller->Refresh().PageChanging(page, m_controller->Refresh().CurrentPageSwitchFacts())
-            && previous >= 0 && previous != page && m_pages->isTabVisible(previous)) {
-            m_pages->setCurrentIndex(previous);
+            && previous != page && m_pages->isTabVisible(int(previous))) {
+            m_pages->setCurrentIndex(int(previous));
             return;
         }
         m_shownPage = page;
@@ -832,11 +833,11 @@ void TKivoMainWindow::SetHelpContexts()
         if (widget)
             widget->setWhatsThis(QString::number(context));
     };
-    static constexpr std::pair<int, int> pageContexts[] = {{TPageIndex::Plate, 100}, {TPageIndex::Table, 200},
+    static constexpr std::pair<TPageIndex, int> pageContexts[] = {{TPageIndex::Plate, 100}, {TPageIndex::Table, 200},
         {TPageIndex::Signal, 400}, {TPageIndex::Spectrum, 500}, {TPageIndex::Standards, 600}, {TPageIndex::Enzyme, 650},
         {TPageIndex::Protocol, 900}, {TPageIndex::UserParameters, 950}};
     for (const auto& [page, context] : pageContexts)
-        set(m_pages->widget(page), context);
+        set(m_pages->widget(int(page)), context);
     set(m_filterTree, 700);
     set(m_navigation, 800);
     // The bars' context, as the first show leaves it: the classic bars 24, the ribbon 22.
@@ -881,9 +882,9 @@ TPrintMainFormAdapter& TKivoMainWindow::PrintForm()
 {
     if (!m_printForm) {
         TPrintWindowParts parts {this, m_pages, m_plate.get(), m_table.get(), [this] { return ActivePage(); },
-            [this] { return HiddenPageShown(); }, [this](int page) { return PageChart(page); },
+            [this] { return HiddenPageShown(); }, [this](TPageIndex page) { return PageChart(page); },
             [this](int equation) { return EnzymeChart(equation); }};
-        parts.FillChart = [this](int page) { m_controller->FillChartForPrint(page); };
+        parts.FillChart = [this](TPageIndex page) { m_controller->FillChartForPrint(page); };
         parts.ActiveEnzymePlot = [this] { return m_controller->ActiveEnzymeChart(); };
         parts.SelectEnzymePlot = [this](int32_t plot) { m_controller->SetActiveEnzymeChart(plot); };
         parts.DisplayMode = [this] { return int(m_controller->Refresh().ViewMode()); };
@@ -900,7 +901,7 @@ IPrintRun& TKivoMainWindow::PrintRun()
     return *m_printRun;
 }
 
-ICurvePlotController* TKivoMainWindow::PageChart(int page)
+ICurvePlotController* TKivoMainWindow::PageChart(TPageIndex page)
 {
     switch (page) {
     case TPageIndex::Signal:
@@ -918,12 +919,12 @@ ICurvePlotController* TKivoMainWindow::PageChart(int page)
 
 bool TKivoMainWindow::HiddenPageShown() const
 {
-    return m_pages->isTabVisible(TPageIndex::HiddenParameters);
+    return m_pages->isTabVisible(int(TPageIndex::HiddenParameters));
 }
 
 void TKivoMainWindow::SetHiddenPageShown(bool shown)
 {
-    m_pages->setTabVisible(TPageIndex::HiddenParameters, shown);
+    m_pages->setTabVisible(int(TPageIndex::HiddenParameters), shown);
 }
 
 int TKivoMainWindow::OpenTestRunCount() const
@@ -951,7 +952,7 @@ bool TKivoMainWindow::PlateHasFocus() const
 
 int32_t TKivoMainWindow::SelectedCycle() const
 {
-    return GetSelectedCycle(m_pages->currentIndex() == TPageIndex::Table,
+    return GetSelectedCycle(TPageIndex(m_pages->currentIndex()) == TPageIndex::Table,
         cycleBoxState(*m_tablePage->CycleBox(), SpectrumBoxAllowsCycle(false)),
         cycleBoxState(*m_platePage->CycleBox(), SpectrumBoxAllowsCycle(true)),
         m_controller && m_controller->Refresh().ViewMode() == TPlateViewMode::Curves);
@@ -985,7 +986,8 @@ void TKivoMainWindow::BindSpectrumPage()
         m_spectrumPage->Filled(result);
     });
     // The signal and spectrum pages refill when shown (the fit pages refill themselves, BindFitChartPages).
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        const TPageIndex page = TPageIndex(index);
         if (page == TPageIndex::Signal || page == TPageIndex::Spectrum)
             m_controller->RefillChart(page, false);
     });
@@ -1061,7 +1063,8 @@ void TKivoMainWindow::BindFitChartPages()
         m_commands.SetEnabled(kmVmax, plot && KmVmaxEnabled(*plot));
     };
     // A page refills when it is shown.
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        const TPageIndex page = TPageIndex(index);
         if (page != TPageIndex::Standards && page != TPageIndex::Enzyme)
             return;
         // What a page selects as it refills is the program's doing.
@@ -1274,10 +1277,10 @@ std::vector<ISaturationCurveController*> TKivoMainWindow::BuildPageControllers()
         return manager ? manager->GetChain(-1) : nullptr;
     };
     parameterHooks.BringToFront = [this] { BringToForeground(); };
-    parameterHooks.SetActivePage = [this](int32_t page) { SetActivePage(page); };
+    parameterHooks.SetActivePage = [this](TPageIndex page) { SetActivePage(page); };
     // The page's scroll box takes the keyboard, so its tables scroll with the keys at once.
-    parameterHooks.FocusScrollBox = [this](int32_t page) {
-        QWidget* shown = m_pages ? m_pages->widget(page) : nullptr;
+    parameterHooks.FocusScrollBox = [this](TPageIndex page) {
+        QWidget* shown = m_pages ? m_pages->widget(int(page)) : nullptr;
         if (auto* box = shown ? shown->findChild<QScrollArea*>() : nullptr)
             box->setFocus(Qt::OtherFocusReason);
     };
@@ -1304,7 +1307,7 @@ std::vector<ISaturationCurveController*> TKivoMainWindow::BuildPageControllers()
 
 void TKivoMainWindow::BuildPlatePage()
 {
-    auto caption = [](int32_t page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
+    auto caption = [](TPageIndex page) { return QString::fromLatin1(WorkingPageCaption(page)); };
     TPlatePageWidgetHooks plateHooks;
     plateHooks.UpdateWellCommands = WellCommandsUpdater();
     plateHooks.ExportExcel = [this] {
@@ -1348,7 +1351,7 @@ void TKivoMainWindow::BuildPlatePage()
 
 void TKivoMainWindow::BuildTablePage()
 {
-    auto caption = [](int32_t page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
+    auto caption = [](TPageIndex page) { return QString::fromLatin1(WorkingPageCaption(page)); };
     TTablePageHooks tableHooks;
     tableHooks.HeaderInfo = currentHeaderInfo;
     tableHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_controller->Workflow()); };
@@ -1396,8 +1399,8 @@ void TKivoMainWindow::BuildTablePage()
     };
     m_tablePage = new TTablePageWidget(*m_table, tableHooks, showTable, currentChain, m_pages);
     m_tablePage->CycleChosen = [this](int32_t index) {
-        m_tablePage->Page().CycleChosen(
-            index, m_controller && m_controller->Workflow().IsUpdating(), m_pages->currentIndex() == TPageIndex::Table);
+        m_tablePage->Page().CycleChosen(index, m_controller && m_controller->Workflow().IsUpdating(),
+            TPageIndex(m_pages->currentIndex()) == TPageIndex::Table);
     };
     m_tablePage->SpectrumChosen = [this](int32_t index) {
         if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
@@ -1410,7 +1413,7 @@ void TKivoMainWindow::BuildTablePage()
 void TKivoMainWindow::BuildChartAndParameterPages(const std::vector<ISaturationCurveController*>& enzyme)
 {
     IViewPages* viewPages = GetViewPages();
-    auto caption = [](int32_t page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
+    auto caption = [](TPageIndex page) { return QString::fromLatin1(WorkingPageCaption(page)); };
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
     m_pages->addTab(m_signalPage, caption(TPageIndex::Signal));
     m_spectrumPage = new TSpectrumCurvePage(*m_spectrum, m_pages);
@@ -1429,7 +1432,7 @@ void TKivoMainWindow::BuildChartAndParameterPages(const std::vector<ISaturationC
         caption(TPageIndex::HiddenParameters));
     BindParameterPages(*m_pages, *m_parameters);
     // Ctrl+Shift+H shows it.
-    m_pages->setTabVisible(TPageIndex::HiddenParameters, false);
+    m_pages->setTabVisible(int(TPageIndex::HiddenParameters), false);
 }
 
 // The process information memo and the refresh of the pages with its hooks.
@@ -1470,18 +1473,18 @@ void TKivoMainWindow::BuildPagesRefresh()
         return std::find(m_intervalGroups.Checks.begin(), m_intervalGroups.Checks.end(), true)
             != m_intervalGroups.Checks.end();
     };
-    refreshHooks.PageShownAgain = [this](int32_t page) {
+    refreshHooks.PageShownAgain = [this](TPageIndex page) {
         if (m_controller && page >= TPageIndex::Signal && page <= TPageIndex::Enzyme)
             m_controller->RefillChart(page, false);
     };
-    refreshHooks.ApplyPageSwitch = [this](int32_t page, const TPageSwitchDecision& decision) {
+    refreshHooks.ApplyPageSwitch = [this](TPageIndex page, const TPageSwitchDecision& decision) {
         if (!m_controller)
             return;
         m_tree->SetSelectionColumnVisible(decision.SelectionColumnVisible);
         m_controller->Refresh().UpdateViewModeButtons();
         m_commands.SetVisible(QString::fromLatin1(ShellCommand::ShowKmAndVmax), decision.ShowKmAndVmaxVisible);
     };
-    refreshHooks.ApplyWellScanMode = [this](int32_t page) {
+    refreshHooks.ApplyWellScanMode = [this](TPageIndex page) {
         TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr;
         return display && display->ApplyWellScanMode(page);
     };
@@ -1494,7 +1497,7 @@ void TKivoMainWindow::BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks)
 {
     m_plateLegendBox = new TLegendBox(QStringLiteral("GBMLegend"), false, m_platePage);
     m_tableLegendBox = new TLegendBox(QStringLiteral("GBTLegend"), true, m_tablePage);
-    for (int page : {TPageIndex::Plate, TPageIndex::Table}) {
+    for (TPageIndex page : {TPageIndex::Plate, TPageIndex::Table}) {
         TLegendBox* box = LegendBox(page);
         if (auto* column = qobject_cast<QBoxLayout*>(box->parentWidget()->layout()))
             column->addWidget(box);
@@ -1512,7 +1515,7 @@ void TKivoMainWindow::BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks)
                 display->LegendMouseUp(page, x, y, false);
         };
     }
-    hooks.LegendChanged = [this](int32_t page) { LegendBox(page)->SetEntries(m_pagesRefresh->Legend(page)); };
+    hooks.LegendChanged = [this](TPageIndex page) { LegendBox(page)->SetEntries(m_pagesRefresh->Legend(page)); };
     // The ribbon's display-mode buttons follow the run and the page.
     hooks.ShowViewModeButtons = [this](const TViewModeButtons& buttons) {
         namespace S = ShellCommand;
@@ -1936,14 +1939,14 @@ void TKivoMainWindow::SetTreeEventsAttached(bool attached)
     m_tree->SetEventsAttached(attached);
 }
 
-int TKivoMainWindow::ActivePage() const
+TPageIndex TKivoMainWindow::ActivePage() const
 {
-    return m_pages->currentIndex();
+    return TPageIndex(m_pages->currentIndex());
 }
 
-void TKivoMainWindow::SetActivePage(int page)
+void TKivoMainWindow::SetActivePage(TPageIndex page)
 {
-    m_pages->setCurrentIndex(page);
+    m_pages->setCurrentIndex(int(page));
 }
 
 void TKivoMainWindow::FillParameterPages(TProcessChain* chain, bool userParameters)

@@ -125,7 +125,10 @@ public:
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
     // The legend box of the plate or table page.
-    TLegendBox* LegendBox(int page) const { return page == TPageIndex::Table ? m_tableLegendBox : m_plateLegendBox; }
+    TLegendBox* LegendBox(TPageIndex page) const
+    {
+        return page == TPageIndex::Table ? m_tableLegendBox : m_plateLegendBox;
+    }
     // The table's interval groups (item 0 all cycles, then the chain's ranges) with their checks.
     const TTableIntervalGroups& TableIntervalGroups() const { return m_intervalGroups; }
     TSignalCurvePage* SignalPage() const { return m_signalPage; }
@@ -184,13 +187,13 @@ public:
     int NavigationContentWidth() const;
     // The docked panel widens to content wider than it showed before (NavigationWidthForContent).
     void FitNavigationToContent();
-    int ActivePage() const override;
-    void SetActivePage(int page) override;
+    TPageIndex ActivePage() const override;
+    void SetActivePage(TPageIndex page) override;
     // The plate page's cycle, "All intervals", legend column and Excel controls for the display mode.
     void ApplyPlateModeControls();
     // IShellKeysHost (ActivePage, SetActivePage and CloseManagerWindow as above)
     void ZoomPlate(bool zoomIn) override;
-    ICurvePlotController* PageChart(int page) override;
+    ICurvePlotController* PageChart(TPageIndex page) override;
     bool HiddenPageShown() const override;
     void SetHiddenPageShown(bool shown) override;
     int OpenTestRunCount() const override;
@@ -308,7 +311,7 @@ private:
     int m_navigationContentWidth = 0; // the widest content the panel was fitted to
     TWorkflowTreeView* m_tree = nullptr;
     // The page the last accepted switch showed.
-    int m_shownPage = TPageIndex::Plate;
+    TPageIndex m_shownPage = TPageIndex::Plate;
     std::unique_ptr<TTreeViewControl> m_treeControl;
     QTreeView* m_filterTree = nullptr;
     TContentFilterClick m_filterClick;

@@ -169,7 +169,7 @@ void TPrintMainFormAdapter::BuildPrintLegends(const TLegendEntries& plate, const
 
 TPrintMainFormAdapter::~TPrintMainFormAdapter() = default;
 
-int TPrintMainFormAdapter::ActivePage() const
+TPageIndex TPrintMainFormAdapter::ActivePage() const
 {
     return m_parts.ActivePage ? m_parts.ActivePage() : TPageIndex::Plate;
 }
@@ -199,7 +199,7 @@ IPrintableChart* TPrintMainFormAdapter::Chart(int slot, ICurvePlotController* co
     return chart.get();
 }
 
-ICurvePlotController* TPrintMainFormAdapter::PageChart(int page) const
+ICurvePlotController* TPrintMainFormAdapter::PageChart(TPageIndex page) const
 {
     return m_parts.PageChart ? m_parts.PageChart(page) : nullptr;
 }
@@ -267,7 +267,7 @@ void TPrintMainFormAdapter::SetActiveEnzymeChart(int equation)
 IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChartKind chart) const
 {
     struct TFields {
-        int Page;
+        TPageIndex Page;
         const char* X;
         const char* Y;
     };
@@ -277,7 +277,7 @@ IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChar
     TCrosshairTexts texts;
     if (chart < pcSignal || chart > pcEnzyme || !m_parts.Pages)
         return texts;
-    QWidget* page = m_parts.Pages->widget(kFields[chart].Page);
+    QWidget* page = m_parts.Pages->widget(int(kFields[chart].Page));
     if (!page)
         return texts;
     texts.X = FieldText(page, kFields[chart].X);
@@ -302,7 +302,7 @@ TCycleSelectorState TPrintMainFormAdapter::CycleSelector() const
 {
     TCycleSelectorState state;
     // The plate page's only combo box is its cycle box.
-    const QWidget* page = m_parts.Pages ? m_parts.Pages->widget(TPageIndex::Plate) : nullptr;
+    const QWidget* page = m_parts.Pages ? m_parts.Pages->widget(int(TPageIndex::Plate)) : nullptr;
     const QComboBox* box = page ? page->findChild<QComboBox*>() : nullptr;
     if (!box)
         return state;
@@ -371,12 +371,12 @@ int TPrintMainFormAdapter::PrintTableView(TZEPPrinter* printer, int target, bool
 int TPrintMainFormAdapter::PrintPanel(
     TZEPPrinter* printer, TPrintPanel panel, bool blackWhite, int target, const QString& title, bool closePage)
 {
-    int page = TPageIndex::Protocol;
+    TPageIndex page = TPageIndex::Protocol;
     if (panel == ppCfrPart11)
         page = TPageIndex::UserParameters;
     else if (panel == ppHiddenParameters)
         page = TPageIndex::HiddenParameters;
-    const QWidget* widget = m_parts.Pages ? m_parts.Pages->widget(page) : nullptr;
+    const QWidget* widget = m_parts.Pages ? m_parts.Pages->widget(int(page)) : nullptr;
     // The page scrolls the panel that prints.
     const QScrollArea* box = widget ? widget->findChild<QScrollArea*>() : nullptr;
     return PrintGroupBoxPanel(

@@ -29,12 +29,12 @@ struct TPrintWindowParts {
     QTabWidget* Pages = nullptr;
     IPlateViewController* Plate = nullptr;
     ITableViewController* Table = nullptr;
-    std::function<int()> ActivePage {};
+    std::function<TPageIndex()> ActivePage {};
     std::function<bool()> HiddenPageShown {};
-    std::function<ICurvePlotController*(int page)> PageChart {};
+    std::function<ICurvePlotController*(TPageIndex page)> PageChart {};
     std::function<ICurvePlotController*(int equation)> EnzymeChart {};
     // Fills the chart of a chart page now, whatever page shows (the enzyme page: its active plot).
-    std::function<void(int page)> FillChart {};
+    std::function<void(TPageIndex page)> FillChart {};
     std::function<std::optional<int32_t>()> ActiveEnzymePlot {};
     std::function<void(int32_t plot)> SelectEnzymePlot {};
     // The plate's display mode (0 values, 1 kinetic curves, 2 colours, 3 spectra) and the visible display rows.
@@ -54,7 +54,7 @@ public:
     TPrintMainFormAdapter(const TPrintMainFormAdapter&) = delete;
     TPrintMainFormAdapter& operator=(const TPrintMainFormAdapter&) = delete;
 
-    int ActivePage() const override;
+    TPageIndex ActivePage() const override;
     bool HiddenParametersPageShown() const override;
     bool RunIsKinetic() const override;
     bool RunHasSpectra() const override;
@@ -99,7 +99,7 @@ public:
 private:
     class TChartAdapter;
     IPrintableChart* Chart(int slot, ICurvePlotController* controller);
-    ICurvePlotController* PageChart(int page) const;
+    ICurvePlotController* PageChart(TPageIndex page) const;
 
     TPrintWindowParts m_parts;
     // Signal, spectrum, standards, then the five enzyme kinetic charts.

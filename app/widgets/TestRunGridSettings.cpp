@@ -1,6 +1,7 @@
 #include "app/widgets/TestRunGridSettings.h"
 
 #include "app/mainwindow/testruns/TestRunListModel.h"
+#include "data/testruns/TestRun.h"
 #include "settings/SettingsTextForms.h"
 
 #include <QHeaderView>
@@ -23,6 +24,7 @@ std::vector<TGridColumnState> TTestRunGridSettings::GetGridColumns() const
         TGridColumnState c;
         c.Caption = m_sorted.headerData(logical, Qt::Horizontal).toString();
         c.Index = logical;
+        c.Name = QLatin1String(TestRunColumnName(TTestRunColumn(logical)));
         c.Visible = !header->isSectionHidden(logical);
         if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical) {
             c.SortOrder = header->sortIndicatorOrder() == Qt::AscendingOrder ? soAscending : soDescending;

@@ -1,7 +1,7 @@
 #pragma once
-// The test-run list's columns kept in the program user's settings ("TestRunsTableView"): their order, the sorted
-// column and the column filters of the window's grid. Which columns show stays KIVO.INI's choice, so a stored
-// visibility is not applied.
+// The test-run list's columns kept in the program user's settings ("TestRunsTableView"): their order (by the
+// columns' names), the sorted column and the column filters of the window's grid. Which columns show stays
+// KIVO.INI's choice, so a stored visibility is not applied.
 
 #include "settings/UserSettingsGroups.h"
 

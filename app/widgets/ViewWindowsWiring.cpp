@@ -53,7 +53,7 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoMainWindow& form)
 {
     TWellWindowsHooks hooks;
     hooks.Cycles = [this] { return PlateCycles(); };
-    hooks.SetActivePage = [this](int page) { m_form.SetActivePage(page); };
+    hooks.SetActivePage = [this](TPageIndex page) { m_form.SetActivePage(page); };
     hooks.BeforeWellScan = [this] { LendPrintTables(); };
     hooks.SpectrumChart
         = [this] { return dynamic_cast<ISpectrumCurveController*>(m_form.PageChart(TPageIndex::Spectrum)); };
@@ -177,7 +177,8 @@ void TViewWindowsWiring::UpdateColorSettingsCommand()
     if (m_updatingColorCommand)
         return;
     m_updatingColorCommand = true;
-    const bool platePage = m_form.WorkingPages() && m_form.WorkingPages()->currentIndex() == TPageIndex::Plate;
+    const bool platePage
+        = m_form.WorkingPages() && TPageIndex(m_form.WorkingPages()->currentIndex()) == TPageIndex::Plate;
     m_form.Controller().Commands().SetEnabled(QString::fromLatin1(ShellCommand::ColorSettings),
         ColorSettingsEnabled(m_form.Controller().Refresh().ViewMode(), platePage, CurrentReadyChain() != nullptr));
     m_updatingColorCommand = false;

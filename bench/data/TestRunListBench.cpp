@@ -98,8 +98,8 @@ void BM_ReloadAndSortTestRunList(benchmark::State& state)
         manager.GetTestRunList(columns, code, rows);
         model.SetRows(std::move(columns), std::move(rows));
         sorted.sort(-1);
-        sorted.sort(trcDate, Qt::AscendingOrder);
-        benchmark::DoNotOptimize(sorted.index(0, trcDate).data());
+        sorted.sort(int(TTestRunColumn::Date), Qt::AscendingOrder);
+        benchmark::DoNotOptimize(sorted.index(0, int(TTestRunColumn::Date)).data());
         return code == 0 && sorted.rowCount() == kListedRuns;
     });
 }

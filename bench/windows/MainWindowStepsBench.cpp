@@ -458,17 +458,17 @@ private:
     }
 
     // A click on the page's tab, then the page shown.
-    bool ToPage(const std::string& name, int page)
+    bool ToPage(const std::string& name, TPageIndex page)
     {
         QTabWidget* pages = m_form.WorkingPages();
         QTabBar* bar = pages->tabBar();
         return Step(
             name,
             [&] {
-                m_w.Click(bar, bar->tabRect(page).center());
+                m_w.Click(bar, bar->tabRect(int(page)).center());
                 return true;
             },
-            [pages, page] { return pages->currentIndex() == page; });
+            [pages, page] { return TPageIndex(pages->currentIndex()) == page; });
     }
 
     bool Open()
@@ -480,7 +480,7 @@ private:
         const auto shown = [this] {
             const TPlate* plate = m_w.Chain() ? m_w.Chain()->PlateManager()->GetPlate(0) : nullptr;
             return plate && plate->WellCount() == 1536 && m_form.PlatePage()->ShownPlate() == plate
-                && m_form.WorkingPages()->currentIndex() == TPageIndex::Plate;
+                && TPageIndex(m_form.WorkingPages()->currentIndex()) == TPageIndex::Plate;
         };
         if (!Step(
                 "open",
@@ -498,7 +498,7 @@ private:
 
     bool PageSwitches()
     {
-        const std::pair<int, const char*> switches[]
+        const std::pair<TPageIndex, const char*> switches[]
             = {{TPageIndex::Table, "table"}, {TPageIndex::Protocol, "protocol"}, {TPageIndex::UserParameters, "user"}};
         for (const auto& [page, name] : switches)
             if (!ToPage(std::string("to_") + name, page)

@@ -5,13 +5,12 @@
 #include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "model/EvaluationData.h"
-#include "output/WorkingPageIndex.h"
 
 #include <cmath>
 
 namespace kivo {
 
-ICurvePlotController* GetPageChartController(const TChartPageControllers& controllers, int32_t page)
+ICurvePlotController* GetPageChartController(const TChartPageControllers& controllers, TPageIndex page)
 {
     const auto get = [](const std::function<ICurvePlotController*()>& getter) { return getter ? getter() : nullptr; };
     switch (page) {
@@ -28,7 +27,7 @@ ICurvePlotController* GetPageChartController(const TChartPageControllers& contro
     }
 }
 
-bool AxisRibbonVisible(bool modernStyle, int32_t page)
+bool AxisRibbonVisible(bool modernStyle, TPageIndex page)
 {
     return modernStyle && page >= TPageIndex::Signal && page <= TPageIndex::Enzyme;
 }
@@ -138,7 +137,7 @@ bool InsertCommentEnabled(const ICurvePlotController* controller)
     return controller && controller->GetCommentCount() < MaxChartComments;
 }
 
-std::optional<int32_t> TreeModeOfPage(int32_t page)
+std::optional<int32_t> TreeModeOfPage(TPageIndex page)
 {
     switch (page) {
     case TPageIndex::Signal:

@@ -6,6 +6,7 @@
 
 #include "charts/ChartContracts.h"
 #include "charts/CurveRules.h"
+#include "output/WorkingPageIndex.h"
 
 #include <QPointF>
 #include <QString>
@@ -36,7 +37,7 @@ struct TChartPageControllers {
     std::function<ICurvePlotController*()> ActiveEnzyme; // nil when no enzyme chart is active
 };
 // 2 signal, 3 spectrum, 4 standards, 5 active enzyme-kinetic; nil for the other pages.
-ICurvePlotController* GetPageChartController(const TChartPageControllers& controllers, int32_t page);
+ICurvePlotController* GetPageChartController(const TChartPageControllers& controllers, TPageIndex page);
 
 // The six controls of one axis in the ribbon's axis group.
 struct TAxisRibbonControls {
@@ -54,7 +55,7 @@ struct TAxisRibbonControls {
 enum class TAxisRibbonSender { Other, Log, Lin, AutoScale, StartZero, Min, Max };
 
 // The axis group is shown in the modern menu style on the chart pages only.
-bool AxisRibbonVisible(bool modernStyle, int32_t page);
+bool AxisRibbonVisible(bool modernStyle, TPageIndex page);
 // The controls that show an axis state.
 TAxisRibbonControls AxisRibbonControlsFor(const TAxisScaleState& state);
 // "X Axis (" + title + ")".
@@ -95,7 +96,7 @@ bool InsertCommentEnabled(const ICurvePlotController* controller);
 
 // The workflow tree's check-box mode of a page: 0 signal, 3 spectrum, 1 standards, 4 enzyme kinetics; none for
 // the others (the mode stays).
-std::optional<int32_t> TreeModeOfPage(int32_t page);
+std::optional<int32_t> TreeModeOfPage(TPageIndex page);
 
 // The crosshair group laid out from right to left: each control's left edge from the right edge of its neighbour.
 struct TCrosshairLayoutItem {

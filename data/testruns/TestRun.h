@@ -33,30 +33,35 @@ class TProgressBox;
 class TSpectraDataGroup;
 
 // The columns of the test-run list, in their order: the one name of each wherever a column is addressed.
-enum TTestRunColumn : int {
-    trcModified, // "M" for a changed run, "INVALID" for a run whose record could not be read
-    trcSigned,
-    trcTestName,
-    trcId1,
-    trcId2,
-    trcId3,
-    trcDate,
-    trcTime,
-    trcWells,
-    trcMeasType,
-    trcTestId, // the run's number
-    trcComment,
-    trcChromatics,
-    trcWellScan,
-    trcTimeResolved,
-    trcSettings, // the stored settings text (by its fixed field name)
-    trcCount,
+enum class TTestRunColumn : int {
+    Modified, // "M" for a changed run, "INVALID" for a run whose record could not be read
+    Signed,
+    TestName,
+    Id1,
+    Id2,
+    Id3,
+    Date,
+    Time,
+    Wells,
+    MeasType,
+    TestId, // the run's number
+    Comment,
+    Chromatics,
+    WellScan,
+    TimeResolved,
+    Settings, // the stored settings text (by its fixed field name)
 };
-inline constexpr int TestRunColumnCount = trcCount;
+inline constexpr int TestRunColumnCount = int(TTestRunColumn::Settings) + 1;
+
+// The column's stable name ("TestName"), kept in the user's settings where captions change with the reader and
+// language; nullptr outside the range.
+const char* TestRunColumnName(TTestRunColumn column);
+// The column of that name; nullopt for none.
+std::optional<TTestRunColumn> TestRunColumnNamed(const QString& name);
 
 // One column of the test-run list as the list window shows it.
 struct TDispDataRecord {
-    int32_t Column = 0;
+    TTestRunColumn Column = TTestRunColumn::Modified;
     QString Caption;
     int32_t Width = 0;
 };
@@ -66,6 +71,9 @@ using TADispDataRecord = std::vector<TDispDataRecord>;
 struct TTestRunRow {
     std::array<QVariant, TestRunColumnCount> Values;
     int32_t TestRunNo = 0;
+
+    QVariant& Value(TTestRunColumn column) { return Values[size_t(column)]; }
+    const QVariant& Value(TTestRunColumn column) const { return Values[size_t(column)]; }
 };
 using TTestRuns = std::vector<TTestRunRow>;
 

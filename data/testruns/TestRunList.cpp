@@ -72,21 +72,38 @@ bool ReaderLettersAre(const char* letters)
                                                           : ReaderShortId == QLatin1String(letters);
 }
 
-const TGridColDef& TestRunColumn(int column)
+// In the order of TTestRunColumn; never change a name, the user's settings keep column orders by them.
+constexpr const char* kColumnNames[TestRunColumnCount] = {"Modified", "Signed", "TestName", "Id1", "Id2", "Id3", "Date",
+    "Time", "Wells", "MeasType", "TestId", "Comment", "Chromatics", "WellScan", "TimeResolved", "Settings"};
+
+const char* TestRunColumnName(TTestRunColumn column)
 {
-    return kTestRunColumns[std::clamp(column, 0, TestRunColumnCount - 1)];
+    return int(column) >= 0 && int(column) < TestRunColumnCount ? kColumnNames[size_t(column)] : nullptr;
 }
 
-bool TestRunColumnAvailable(int column)
+std::optional<TTestRunColumn> TestRunColumnNamed(const QString& name)
 {
-    return column >= 0 && column < TestRunColumnCount && columnAvailable[size_t(column)];
+    for (int j = 0; j < TestRunColumnCount; ++j)
+        if (name == QLatin1String(kColumnNames[j]))
+            return TTestRunColumn(j);
+    return std::nullopt;
 }
 
-bool GetColumnVisible(int column)
+const TGridColDef& TestRunColumn(TTestRunColumn column)
 {
-    if (column < 0 || column >= TestRunColumnCount)
+    return kTestRunColumns[std::clamp(int(column), 0, TestRunColumnCount - 1)];
+}
+
+bool TestRunColumnAvailable(TTestRunColumn column)
+{
+    return int(column) >= 0 && int(column) < TestRunColumnCount && columnAvailable[size_t(column)];
+}
+
+bool GetColumnVisible(TTestRunColumn column)
+{
+    if (int(column) < 0 || int(column) >= TestRunColumnCount)
         return false;
-    const TGridColDef& def = kTestRunColumns[column];
+    const TGridColDef& def = kTestRunColumns[size_t(column)];
     for (const auto& [sema, visible] : TestrunTableColumns)
         if (sema == def.Sema)
             return visible;
@@ -173,7 +190,7 @@ TListQuery planListQuery(IDALInterface* dal, TDataSet* prepared, TTestrunSMMap* 
     for (int j = 0; j < TestRunColumnCount; ++j) {
         const TGridColDef& def = kTestRunColumns[j];
         QString field;
-        if (j == trcSettings) {
+        if (TTestRunColumn(j) == TTestRunColumn::Settings) {
             field = StoredSettingsField;
         } else {
             field = RunRecordFieldName(map, def.Sema, def.FieldIndex);
@@ -248,25 +265,26 @@ void readListRow(
         if (k < 0)
             continue;
         QString text = listValue(kTestRunColumns[i], query.FieldText(k).trimmed(), entry, flags);
-        if (i == trcSettings && text.isEmpty())
+        if (TTestRunColumn(i) == TTestRunColumn::Settings && text.isEmpty())
             text = QStringLiteral("*");
         entry.Values[size_t(i)] = text;
     }
     if (flags.Invalid)
-        entry.Values[trcModified] = QStringLiteral("INVALID");
+        entry.Value(TTestRunColumn::Modified) = QStringLiteral("INVALID");
     if (timeResolvedMapping && flags.TimeResolved) {
         const int mapped = mappedTimeResolvedType(flags.MeasType);
-        if (mapped != flags.MeasType && plan.QueryField[trcMeasType] >= 0)
-            entry.Values[trcMeasType] = MeasTypeText(QString::number(mapped));
+        if (mapped != flags.MeasType && plan.QueryField[size_t(TTestRunColumn::MeasType)] >= 0)
+            entry.Value(TTestRunColumn::MeasType) = MeasTypeText(QString::number(mapped));
     }
     if (flags.Modified && store) {
         QStringList ids;
-        for (int i = trcId1; i <= trcId3; ++i)
+        constexpr int first = int(TTestRunColumn::Id1);
+        for (int i = first; i <= int(TTestRunColumn::Id3); ++i)
             ids << entry.Values[size_t(i)].toString();
         if (store->ReadStoredPlateIDs(entry.TestRunNo, ids))
-            for (int i = trcId1; i <= trcId3; ++i)
+            for (int i = first; i <= int(TTestRunColumn::Id3); ++i)
                 if (plan.QueryField[size_t(i)] >= 0)
-                    entry.Values[size_t(i)] = ids.value(i - trcId1);
+                    entry.Values[size_t(i)] = ids.value(i - first);
     }
 }
 
@@ -278,7 +296,7 @@ TADispDataRecord listColumns(TTestrunSMMap* map)
         QString caption = QLatin1String(def.Caption);
         if (caption.isEmpty())
             map->GetSemaTitle(def.Sema, caption);
-        columns.push_back({j, caption, def.Width});
+        columns.push_back({TTestRunColumn(j), caption, def.Width});
     }
     return columns;
 }

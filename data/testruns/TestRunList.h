@@ -29,11 +29,11 @@ struct TGridColDef {
 };
 
 // The column definitions, TestRunColumnCount of them.
-const TGridColDef& TestRunColumn(int column);
+const TGridColDef& TestRunColumn(TTestRunColumn column);
 // Whether the table had the column's field at the last listing.
-bool TestRunColumnAvailable(int column);
+bool TestRunColumnAvailable(TTestRunColumn column);
 // The visibility chosen in KIVO.INI [TestrunTable] for the column's sema, else its default; false outside the range.
-bool GetColumnVisible(int column);
+bool GetColumnVisible(TTestRunColumn column);
 
 // "yes" for a non-empty signature text.
 QString SignedText(const QString& text);

@@ -197,7 +197,7 @@ TEST_F(PrintGenerator, PreselectionFollowsTheActivePageUnlessSettingsAreStored)
 {
     struct Case {
         const char* name;
-        int page;
+        TPageIndex page;
         QStringList expected;
     };
     const std::vector<Case> cases = {

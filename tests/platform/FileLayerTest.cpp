@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -159,6 +161,29 @@ TEST(FileFailureHook, FailsTheNthChangingCallOnceOrFromThenOn)
         EXPECT_EQ(error, ENOSPC);
         EXPECT_EQ(done, (QList<bool> {true, false, !fromThenOn, !fromThenOn}));
         EXPECT_TRUE(io::removeFile(fromThenOn ? a : a + QStringLiteral(".b")));
+    }
+}
+
+// A kill armed with nothing to kill at counts the changing calls and, when it records, names each: the file layer's
+// by kind and file, one from outside the layer as its caller described it; reads are not counted.
+TEST(FileFailureHook, KillCountsAndNamesTheChangingCalls)
+{
+    test::TempDir dir;
+    const QString a = dir.WriteFile(QStringLiteral("a"), "abc");
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record);
+        const ScopedFileKill kill(0, record);
+        io::File f;
+        ASSERT_TRUE(f.open(a, O_RDWR));
+        char c[3];
+        ASSERT_TRUE(f.readAt(0, c, 3));
+        ASSERT_TRUE(f.writeAt(0, "x", 1));
+        ASSERT_TRUE(f.sync());
+        EXPECT_EQ(fileKillRecords(), record);
+        countFileKillPoint("lib:unlink b");
+        EXPECT_EQ(kill.calls(), 3);
+        const std::vector<std::string> named = {"write a", "fsync a", "lib:unlink b"};
+        EXPECT_EQ(kill.recordedCalls(), record ? named : std::vector<std::string> {});
     }
 }
 

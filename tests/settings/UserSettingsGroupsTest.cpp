@@ -395,6 +395,49 @@ TEST(GridViewGroup, PositionListPlan)
     EXPECT_EQ(GridGroupedColsText(columns), QStringLiteral("(B;0)"));
 }
 
+// A view that names its columns (the test-run list) keeps its order by the names, so that a column added anywhere
+// or captions that change with the reader leave it; orders written by index before are still read by index.
+TEST(GridViewGroup, PositionListPlanByName)
+{
+    // In view order: the third column shown first; two columns without a caption.
+    const std::vector<TGridColumnState> columns = {
+        {QStringLiteral("Test Name"), 2, true, soNone, -1, -1, QStringLiteral("TestName")},
+        {QString(), 0, true, soNone, -1, -1, QStringLiteral("Modified")},
+        {QString(), 1, false, soNone, -1, -1, QStringLiteral("Signed")},
+        {QStringLiteral("Test ID"), 10, true, soNone, -1, -1, QStringLiteral("TestId")},
+    };
+    using Plan = std::vector<std::pair<int32_t, bool>>;
+    const struct {
+        const char* what;
+        const char* text;
+        Plan plan;
+    } rows[] = {
+        {"old order by index", "(;1;True)(Test ID;10;False)(;0;True)(Test Name;2;True)",
+            {{2, true}, {3, false}, {1, true}, {0, true}}},
+        {"old order, a caption changed since", "(Testname;2;False)(;0;True)",
+            {{0, false}, {1, true}, {2, false}, {3, true}}},
+        {"by name", "(;Signed;True)(Test ID;TestId;False)(;Modified;True)(Test Name;TestName;True)",
+            {{2, true}, {3, false}, {1, true}, {0, true}}},
+        {"by name, captions changed", "(ID;TestId;True)(Name;TestName;False)",
+            {{3, true}, {0, false}, {1, true}, {2, false}}},
+        {"unknown names and indexes skipped", "(Barcode;Barcode;True)(;99;True)(;Signed;True)(X;TestName;False)",
+            {{2, true}, {0, false}, {1, true}, {3, true}}},
+        {"a name twice: the first counts", "(;Signed;True)(;Signed;False)",
+            {{2, true}, {0, true}, {1, true}, {3, true}}},
+        {"missing columns follow in their order", "(Test ID;TestId;True)",
+            {{3, true}, {0, true}, {1, true}, {2, false}}},
+        {"nothing stored", "", {{0, true}, {1, true}, {2, false}, {3, true}}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PlanColumnPositions(columns, QString::fromLatin1(row.text)), row.plan) << row.what;
+
+    EXPECT_EQ(GridPositionListText(columns),
+        QStringLiteral("(Test Name;TestName;True)(;Modified;True)(;Signed;False)(Test ID;TestId;True)"));
+    // What is written is read back as it was.
+    EXPECT_EQ(PlanColumnPositions(columns, GridPositionListText(columns)),
+        (Plan {{0, true}, {1, true}, {2, false}, {3, true}}));
+}
+
 // Through the settings manager on a folder of documents: one "TemplateButtons" registration, the user's groups in
 // "ZEPUserProp", the window's in "WinUserProp", and the values back after a new manager reads them.
 TEST_F(UserSettingsGroupsTest, UserAndWindowDocumentsCarryTheGroups)

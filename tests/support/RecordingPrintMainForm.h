@@ -66,7 +66,7 @@ private:
 
 class RecordingPrintMainForm : public IPrintMainForm {
 public:
-    int Page = TPageIndex::Plate;
+    TPageIndex Page = TPageIndex::Plate;
     bool HiddenShown = false;
     bool Kinetic = true;
     bool Spectra = false;
@@ -88,7 +88,7 @@ public:
     std::vector<TPlatePrintArgs> PlatePrints;
     std::vector<std::vector<TEvaluationProcess*>> FitPrints;
 
-    int ActivePage() const override { return Page; }
+    TPageIndex ActivePage() const override { return Page; }
     bool HiddenParametersPageShown() const override { return HiddenShown; }
     bool RunIsKinetic() const override { return Kinetic; }
     bool RunHasSpectra() const override { return Spectra; }

@@ -181,7 +181,7 @@ struct MainWindowOnRun {
     int FillSignalChart()
     {
         ChooseSignalCurves();
-        form->WorkingPages()->setCurrentIndex(TPageIndex::Signal);
+        form->WorkingPages()->setCurrentIndex(int(TPageIndex::Signal));
         QApplication::processEvents();
         return form->Controller().SignalComposer().ShowSignalCurves(true).Curves;
     }

@@ -92,19 +92,19 @@ bool OpenRun(MainWindowOnRun& window, int32_t run)
 void TakePages(MainWindowOnRun& window, TShots& shots, int32_t run)
 {
     static const struct {
-        int32_t Page;
+        TPageIndex Page;
         const char* Name;
     } pages[] = {{TPageIndex::Plate, "plate"}, {TPageIndex::Table, "table"}, {TPageIndex::Signal, "signal"},
         {TPageIndex::Spectrum, "spectrum"}, {TPageIndex::Protocol, "protocol"},
         {TPageIndex::UserParameters, "user-parameters"}};
     QTabWidget& tabs = *window.form->WorkingPages();
     for (const auto& page : pages) {
-        if (!tabs.isTabVisible(page.Page) || !tabs.isTabEnabled(page.Page))
+        if (!tabs.isTabVisible(int(page.Page)) || !tabs.isTabEnabled(int(page.Page)))
             continue;
-        tabs.setCurrentIndex(page.Page);
+        tabs.setCurrentIndex(int(page.Page));
         shots.Take(*window.form, QStringLiteral("run%1-%2").arg(run).arg(QLatin1String(page.Name)));
     }
-    tabs.setCurrentIndex(TPageIndex::Plate);
+    tabs.setCurrentIndex(int(TPageIndex::Plate));
 }
 
 void TakeDialogs(MainWindowOnRun& window, TShots& shots)
@@ -198,7 +198,7 @@ bool AssignRawRows(MainWindowOnRun& window)
 }
 
 // A fit page as the user first sees it, then its fit results window.
-void TakeFitPage(MainWindowOnRun& window, TShots& shots, TFitChartPage& page, int pageIndex, const char* results,
+void TakeFitPage(MainWindowOnRun& window, TShots& shots, TFitChartPage& page, TPageIndex pageIndex, const char* results,
     const QString& name)
 {
     window.form->SetActivePage(pageIndex);

@@ -13,7 +13,7 @@ std::optional<QString> TWalker::DoViewStep(const Step& step)
             if (tabs.isTabVisible(i) && tabs.isTabEnabled(i))
                 pages.push_back(i);
         if (!pages.empty())
-            ShowPage(pages[arg % pages.size()]);
+            ShowPage(TPageIndex(pages[arg % pages.size()]));
         return QString();
     }
     case StepKind::Display: {
@@ -104,8 +104,8 @@ bool TWalker::RenderPrint(uint32_t kindBits, QString& text, QString& error)
 void TWalker::ShowTablePage()
 {
     QTabWidget& tabs = *W().form->WorkingPages();
-    if (tabs.currentIndex() != TPageIndex::Table)
-        QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(TPageIndex::Table).center());
+    if (TPageIndex(tabs.currentIndex()) != TPageIndex::Table)
+        QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(int(TPageIndex::Table)).center());
     QApplication::processEvents();
 }
 
@@ -135,7 +135,7 @@ QString TWalker::ExportCsv()
     if (!Chain())
         return {};
     ShowTablePage();
-    if (W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
+    if (TPageIndex(W().form->WorkingPages()->currentIndex()) != TPageIndex::Table)
         return {};
     const int32_t run = CurrentRun();
     QString error;
@@ -264,7 +264,7 @@ QString TWalker::ExportWorkbook()
     if (!Chain())
         return {};
     ShowTablePage();
-    if (W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
+    if (TPageIndex(W().form->WorkingPages()->currentIndex()) != TPageIndex::Table)
         return {};
     const int32_t run = CurrentRun();
     auto* button = W().form->TablePage()->findChild<QPushButton*>(QStringLiteral("TExcelExportButton"));
@@ -370,7 +370,7 @@ QString TWalker::MoveColumn(uint32_t arg)
     ShowTablePage();
     auto* view = W().form->TablePage()->findChild<TTableView*>();
     const TTableViewController* table = Table();
-    if (!view || !table || W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
+    if (!view || !table || TPageIndex(W().form->WorkingPages()->currentIndex()) != TPageIndex::Table)
         return {};
     QHeaderView* header = view->Grid()->horizontalHeader();
     // The data columns after the key columns.

@@ -142,12 +142,12 @@ QString TWalker::Check()
         return error;
     // The plate page shows the current run's plate; a hidden one is prepared once shown.
     const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
-    if (plate && W().form->WorkingPages()->currentIndex() == TPageIndex::Plate
+    if (plate && TPageIndex(W().form->WorkingPages()->currentIndex()) == TPageIndex::Plate
         && !QTest::qWaitFor([&] { return W().form->PlatePage()->ShownPlate() == plate; }, 5000))
         return QStringLiteral("plate: the plate page does not show the plate of run %1").arg(run);
     // The table page's list is the current run's.
     if (const auto* table = Table();
-        table && table->List() && W().form->WorkingPages()->currentIndex() == TPageIndex::Table) {
+        table && table->List() && TPageIndex(W().form->WorkingPages()->currentIndex()) == TPageIndex::Table) {
         if (table->GetDataRows().empty())
             return QStringLiteral("table: the table of run %1 shows no rows").arg(run);
     }
@@ -184,8 +184,8 @@ QString TWalker::CheckTreeTicks(TWorkflowTreeDataSource& tree, const TProcessCha
 {
     // The nodes each chart page offers a check box: the standard curves, the raw data's lists but temperature on
     // the spectrum page, the enzyme kinetics.
-    const int page = W().form->WorkingPages()->currentIndex();
-    static const std::map<int, std::pair<uint8_t, const char*>> pages {
+    const TPageIndex page = TPageIndex(W().form->WorkingPages()->currentIndex());
+    static const std::map<TPageIndex, std::pair<uint8_t, const char*>> pages {
         {TPageIndex::Standards, {dmStandardCurves, "standard-curve"}}, {TPageIndex::Spectrum, {dmSpectrum, "spectrum"}},
         {TPageIndex::Enzyme, {dmEnzymeKinetics, "enzyme"}}};
     const auto it = pages.find(page);
@@ -215,7 +215,7 @@ QString TWalker::CheckTreeTicks(TWorkflowTreeDataSource& tree, const TProcessCha
 
 QString TWalker::CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessChain& chain)
 {
-    const int page = W().form->WorkingPages()->currentIndex();
+    const TPageIndex page = TPageIndex(W().form->WorkingPages()->currentIndex());
     TRows* rows = W().Workflow().Rows();
     if ((page != TPageIndex::Plate && page != TPageIndex::Table) || !rows)
         return {};

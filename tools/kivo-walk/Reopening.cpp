@@ -81,11 +81,11 @@ QStringList TWalker::ProcessCaptions() const
     return captions;
 }
 
-TChartShown TWalker::ChartShown(int page)
+TChartShown TWalker::ChartShown(TPageIndex page)
 {
     TChartShown shown;
     QTabWidget& tabs = *W().form->WorkingPages();
-    if (!tabs.isTabVisible(page) || !tabs.isTabEnabled(page))
+    if (!tabs.isTabVisible(int(page)) || !tabs.isTabEnabled(int(page)))
         return shown;
     ShowPage(page);
     auto* chart = dynamic_cast<TCurveController*>(W().form->PageChart(page));
@@ -107,7 +107,7 @@ TChartShown TWalker::ChartShown(int page)
 
 QStringList TWalker::CheckedLists()
 {
-    static constexpr std::array<std::tuple<int, uint8_t, const char*>, 4> pages {{
+    static constexpr std::array<std::tuple<TPageIndex, uint8_t, const char*>, 4> pages {{
         {TPageIndex::Signal, dmSignalCurves, "signal"},
         {TPageIndex::Spectrum, dmSpectrum, "spectrum"},
         {TPageIndex::Standards, dmStandardCurves, "standard-curve"},
@@ -117,7 +117,7 @@ QStringList TWalker::CheckedLists()
     QTabWidget& tabs = *W().form->WorkingPages();
     TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
     for (const auto& [page, mode, name] : pages) {
-        if (!tabs.isTabVisible(page) || !tabs.isTabEnabled(page))
+        if (!tabs.isTabVisible(int(page)) || !tabs.isTabEnabled(int(page)))
             continue;
         ShowPage(page);
         if (!QTest::qWaitFor([this, mode] { return W().Workflow().DisplayMode() == mode; }, 2000)) {

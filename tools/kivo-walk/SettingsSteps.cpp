@@ -118,7 +118,7 @@ QString TWalker::UseTemplate(uint32_t arg)
 QString TWalker::TypeComment(uint32_t arg)
 {
     QTabWidget& tabs = *W().form->WorkingPages();
-    if (!Chain() || !tabs.isTabVisible(TPageIndex::Protocol) || !tabs.isTabEnabled(TPageIndex::Protocol))
+    if (!Chain() || !tabs.isTabVisible(int(TPageIndex::Protocol)) || !tabs.isTabEnabled(int(TPageIndex::Protocol)))
         return {};
     ShowPage(TPageIndex::Protocol);
     auto* page = dynamic_cast<TViewController*>(&W().form->ParameterPages().Protocol());

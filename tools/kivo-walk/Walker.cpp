@@ -497,10 +497,10 @@ void TWalker::ClickEntry(QMenu& menu, QAction* entry)
         menu.close();
 }
 
-void TWalker::ShowPage(int page)
+void TWalker::ShowPage(TPageIndex page)
 {
     QTabBar* bar = W().form->WorkingPages()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(page)).center());
     QApplication::processEvents();
 }
 

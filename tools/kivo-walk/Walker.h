@@ -506,7 +506,7 @@ private:
     // A column of the table dragged to another place, as the user drags its header: its display row moves.
     QString MoveColumn(uint32_t arg);
 
-    void ShowPage(int page);
+    void ShowPage(TPageIndex page);
 
     // ---- Close All answered Save All or Save None, the runs opened again
 
@@ -517,7 +517,7 @@ private:
         std::vector<std::pair<int32_t, QString>> With;
     };
 
-    TChartShown ChartShown(int page);
+    TChartShown ChartShown(TPageIndex page);
 
     // The lists checked on each chart page the run offers, named by the page. Which nodes offer a check box follows
     // the last chart page shown (the plate and table pages keep it), so each page is shown before its lists are read.

@@ -560,7 +560,7 @@ void TCalculationCommands::DlgConfirmedTableCalc(const TCalcTarget& target, cons
             auto* process = dynamic_cast<TTableCalcProcess*>(ChangeTarget(target.Changed, &settings));
             if (!process)
                 return;
-            const int page = m_views.ActivePage();
+            const TPageIndex page = m_views.ActivePage();
             Locked(m_activation, [&] { process->ChangeSettings(&settings); });
             AfterChange(process);
             m_views.ShowActivePage(page);

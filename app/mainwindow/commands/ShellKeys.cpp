@@ -55,7 +55,7 @@ bool TShellKeys::KeyReleased(int key, Qt::KeyboardModifiers modifiers)
 
 void TShellKeys::Zoom(bool zoomIn)
 {
-    const int page = m_host.ActivePage();
+    const TPageIndex page = m_host.ActivePage();
     if (page == TPageIndex::Plate) {
         m_host.ZoomPlate(zoomIn);
         return;
@@ -69,8 +69,8 @@ void TShellKeys::ToggleHiddenPage()
 {
     if (m_host.HiddenPageShown()) {
         m_host.SetHiddenPageShown(false);
-        m_host.SetActivePage(m_pageBeforeHidden >= 0 ? m_pageBeforeHidden : TPageIndex::Plate);
-        m_pageBeforeHidden = -1;
+        m_host.SetActivePage(m_pageBeforeHidden.value_or(TPageIndex::Plate));
+        m_pageBeforeHidden.reset();
         return;
     }
     m_pageBeforeHidden = m_host.ActivePage();

@@ -3,9 +3,12 @@
 // Ctrl+Shift+H shows and hides the hidden-parameter page, Ctrl+Shift+I edits KIVO.INI and Ctrl+Shift+R repairs the
 // database behind the repair service password.
 
+#include "output/WorkingPageIndex.h"
+
 #include <QtCore/qnamespace.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace kivo {
 
@@ -15,12 +18,12 @@ class ICurvePlotController;
 class IShellKeysHost {
 public:
     virtual ~IShellKeysHost() = default;
-    virtual int ActivePage() const = 0;
-    virtual void SetActivePage(int page) = 0;
+    virtual TPageIndex ActivePage() const = 0;
+    virtual void SetActivePage(TPageIndex page) = 0;
     // BZoomInClick / BZoomOutClick of the microplate page.
     virtual void ZoomPlate(bool zoomIn) = 0;
     // The chart controller of a chart page (2-5), or none.
-    virtual ICurvePlotController* PageChart(int page) = 0;
+    virtual ICurvePlotController* PageChart(TPageIndex page) = 0;
     virtual bool HiddenPageShown() const = 0;
     // The hidden-parameter tab, its page and scroll box.
     virtual void SetHiddenPageShown(bool shown) = 0;
@@ -49,7 +52,7 @@ private:
     void Zoom(bool zoomIn);
 
     IShellKeysHost& m_host;
-    int m_pageBeforeHidden = -1;
+    std::optional<TPageIndex> m_pageBeforeHidden;
 };
 
 } // namespace kivo

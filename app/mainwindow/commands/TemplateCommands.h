@@ -35,7 +35,7 @@ QString TemplateButtonId(int index);
 
 // The page a template starts with, as the window shows it now.
 struct TTemplateStartPage {
-    int Page = TPageIndex::Plate;
+    TPageIndex Page = TPageIndex::Plate;
     QString Caption;
     TPlateViewMode PlateMode = TPlateViewMode::Values; // of the microplate page
     bool WellScanMode = false;

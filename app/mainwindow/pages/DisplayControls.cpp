@@ -429,7 +429,7 @@ void TDisplayControls::LegendInHeaderClicked(bool checked)
     m_table.SetLegendInHeader(checked);
 }
 
-int32_t TDisplayControls::RowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target) const
+int32_t TDisplayControls::RowAt(TPageIndex page, int32_t x, int32_t y, std::optional<QRect>* target) const
 {
     const std::optional<QRect> found
         = TLegendBuilder::FindDropTarget(m_window.LegendBoxWidth(page), m_window.LegendSquares(page), x, y);
@@ -438,7 +438,7 @@ int32_t TDisplayControls::RowAt(int32_t page, int32_t x, int32_t y, std::optiona
     return TLegendBuilder::DragRow(y, found);
 }
 
-void TDisplayControls::LegendMouseDown(int32_t page, int32_t x, int32_t y, bool left, bool shift, bool ctrl)
+void TDisplayControls::LegendMouseDown(TPageIndex page, int32_t x, int32_t y, bool left, bool shift, bool ctrl)
 {
     if (!left || shift || ctrl)
         return;
@@ -450,7 +450,7 @@ void TDisplayControls::LegendMouseDown(int32_t page, int32_t x, int32_t y, bool 
     m_window.ShowLegendDragMarker(page, target);
 }
 
-void TDisplayControls::LegendMouseMove(int32_t page, int32_t x, int32_t y)
+void TDisplayControls::LegendMouseMove(TPageIndex page, int32_t x, int32_t y)
 {
     if (!m_dragging) {
         m_window.ShowLegendDragMarker(page, std::nullopt);
@@ -462,7 +462,7 @@ void TDisplayControls::LegendMouseMove(int32_t page, int32_t x, int32_t y)
     m_window.ShowLegendDragMarker(page, target);
 }
 
-bool TDisplayControls::LegendMouseUp(int32_t page, int32_t x, int32_t y, bool plateInDoubleClick)
+bool TDisplayControls::LegendMouseUp(TPageIndex page, int32_t x, int32_t y, bool plateInDoubleClick)
 {
     m_window.ShowLegendDragMarker(page, std::nullopt);
     if (plateInDoubleClick || !m_dragging)
@@ -633,7 +633,7 @@ void TDisplayControls::ChannelChosen(int32_t index)
     m_window.ChannelChanged();
 }
 
-bool TDisplayControls::ApplyWellScanMode(int32_t page)
+bool TDisplayControls::ApplyWellScanMode(TPageIndex page)
 {
     const TPlateViewMode mode = m_refresh.ViewMode();
     const TProcessChain* chain = m_refresh.ReadyChain();

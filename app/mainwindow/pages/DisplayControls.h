@@ -5,6 +5,7 @@
 
 #include "core/Enumerations.h"
 #include "output/HeaderInfo.h"
+#include "output/WorkingPageIndex.h"
 
 #include <QRect>
 #include <QString>
@@ -170,10 +171,10 @@ public:
     // ChangeViewClick of the plate page: the grid in the display mode that was set.
     virtual void ChangeView() = 0;
     // The legend box of the plate or table page: its width and the visible entry squares.
-    virtual int32_t LegendBoxWidth(int32_t page) const = 0;
-    virtual std::vector<QRect> LegendSquares(int32_t page) const = 0;
+    virtual int32_t LegendBoxWidth(TPageIndex page) const = 0;
+    virtual std::vector<QRect> LegendSquares(TPageIndex page) const = 0;
     // The drag marker at the entry's frame; none hides it (and gives it back to the plate grid).
-    virtual void ShowLegendDragMarker(int32_t page, const std::optional<QRect>& target) = 0;
+    virtual void ShowLegendDragMarker(TPageIndex page, const std::optional<QRect>& target) = 0;
     virtual void SetWorkflowSelectionVisible(bool visible) = 0;
     // New display rows for the tree, the plate and the table; the row combo is rebuilt and the well details and
     // floating plate windows close. The old rows go after.
@@ -219,10 +220,10 @@ public:
     void LegendInHeaderClicked(bool checked);
 
     // The row drag in a legend box (the plate or table page), at box coordinates.
-    void LegendMouseDown(int32_t page, int32_t x, int32_t y, bool left, bool shift, bool ctrl);
-    void LegendMouseMove(int32_t page, int32_t x, int32_t y);
+    void LegendMouseDown(TPageIndex page, int32_t x, int32_t y, bool left, bool shift, bool ctrl);
+    void LegendMouseMove(TPageIndex page, int32_t x, int32_t y);
     // Answers whether a display row moved.
-    bool LegendMouseUp(int32_t page, int32_t x, int32_t y, bool plateInDoubleClick);
+    bool LegendMouseUp(TPageIndex page, int32_t x, int32_t y, bool plateInDoubleClick);
     bool LegendDragging() const { return m_dragging; }
 
     // RGDataOrSpectrumChanged: the box's meaning (-1, -2, -3 or a spectrum calculation's index).
@@ -254,13 +255,13 @@ public:
     void ChannelChosen(int32_t index);
     // TKivoMainWindow.SetWellScanMode for the page that shows: on for the plate page in colour mode with the well-scan
     // display; the tree goes to its well-scan mode and back. Answers whether it is on.
-    bool ApplyWellScanMode(int32_t page);
+    bool ApplyWellScanMode(TPageIndex page);
     // The plate's cycle box changed.
     void PlateCycleChanged();
 
 private:
     void FillTableView();
-    int32_t RowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
+    int32_t RowAt(TPageIndex page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
     // The mode and the well-scan display set, then the view changed.
     void ChangeView(TPlateViewMode mode, bool wellScan);
     // The table's box on "Selected data".

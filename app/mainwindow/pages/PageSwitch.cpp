@@ -5,7 +5,7 @@
 
 namespace kivo {
 
-TPageSwitchDecision DecidePageSwitch(int32_t newPage, const TPageSwitchFacts& facts)
+TPageSwitchDecision DecidePageSwitch(TPageIndex newPage, const TPageSwitchFacts& facts)
 {
     TPageSwitchDecision d;
     if (!facts.WindowVisible || !facts.PagesVisible)

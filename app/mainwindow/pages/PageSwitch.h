@@ -15,7 +15,11 @@ class TProcessChain;
 // The pages' captions by index; the active page is stored by its caption.
 inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve", "Spectrum",
     "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11", "Hidden Parameters"};
-static_assert(std::size(WorkingPageCaptions) == TPageIndex::Count);
+static_assert(std::size(WorkingPageCaptions) == PageCount);
+inline const char* WorkingPageCaption(TPageIndex page)
+{
+    return WorkingPageCaptions[size_t(page)];
+}
 
 // What a page change depends on.
 struct TPageSwitchFacts {
@@ -47,7 +51,7 @@ struct TPageSwitchDecision {
     friend bool operator==(const TPageSwitchDecision&, const TPageSwitchDecision&) = default;
 };
 
-TPageSwitchDecision DecidePageSwitch(int32_t newPage, const TPageSwitchFacts& facts);
+TPageSwitchDecision DecidePageSwitch(TPageIndex newPage, const TPageSwitchFacts& facts);
 
 // The chain-dependent facts: standards of a ready chain. The rest comes from the program state and the window.
 bool ChainHasStandards(const TProcessChain* chain);

@@ -58,7 +58,7 @@ void TParameterPages::Fill(const TProcessChain* chain, bool userParameters, bool
         UserParameters().Build(parameters, force);
 }
 
-void TParameterPages::PageShown(int32_t page)
+void TParameterPages::PageShown(TPageIndex page)
 {
     if (m_hooks.BringToFront)
         m_hooks.BringToFront();
@@ -82,7 +82,7 @@ void TParameterPages::ProtocolHidden()
         m_hooks.SetDeleteShortcuts(true);
 }
 
-void TParameterPages::Resized(int32_t page, bool visible)
+void TParameterPages::Resized(TPageIndex page, bool visible)
 {
     if (page == TPageIndex::Protocol) {
         if (!visible || (m_hooks.ViewsLocked && m_hooks.ViewsLocked()))

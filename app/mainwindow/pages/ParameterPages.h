@@ -4,6 +4,7 @@
 // there, the re-layout on resize and the two Excel exports.
 
 #include "output/HeaderInfo.h"
+#include "output/WorkingPageIndex.h"
 #include "views/ViewContracts.h"
 
 #include <cstdint>
@@ -17,8 +18,8 @@ class TProcessChain;
 
 struct TParameterPagesHooks {
     std::function<void()> BringToFront;
-    std::function<void(int32_t page)> SetActivePage;
-    std::function<void(int32_t page)> FocusScrollBox;
+    std::function<void(TPageIndex page)> SetActivePage;
+    std::function<void(TPageIndex page)> FocusScrollBox;
     // Del as the shortcut of "&Delete" and "&Delete Node".
     std::function<void(bool withDel)> SetDeleteShortcuts;
     std::function<bool()> ViewsLocked;
@@ -41,13 +42,13 @@ public:
     // The pages of a newly active run; the user parameters only when the database has them.
     void Fill(const TProcessChain* chain, bool userParameters, bool force = false);
     // One of the three pages is shown (its index).
-    void PageShown(int32_t page);
+    void PageShown(TPageIndex page);
     // The protocol page was hidden or left.
     void ProtocolHidden();
     bool ProtocolShown() const { return m_protocolShown; }
     bool DeleteKeyFree() const { return !m_protocolShown; }
     // Re-layout of a page's tables; the protocol's only while visible and the views are not locked.
-    void Resized(int32_t page, bool visible);
+    void Resized(TPageIndex page, bool visible);
     // The protocol (or hidden parameters) to Excel, without the absorbance note; nothing without header.
     void ExportProtocol();
     void ExportHiddenParameters();

@@ -311,7 +311,7 @@ bool TViewRefresh::AbsorbanceUnitClicked(TDisplaySettings mode)
     return true;
 }
 
-bool TViewRefresh::PageChanging(int32_t newPage, const TPageSwitchFacts& facts)
+bool TViewRefresh::PageChanging(TPageIndex newPage, const TPageSwitchFacts& facts)
 {
     const TPageSwitchDecision decision = DecidePageSwitch(newPage, facts);
     if (!decision.Accepted)

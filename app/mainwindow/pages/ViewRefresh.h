@@ -92,10 +92,10 @@ TViewModeButtons ViewModeButtons(const TViewModeFacts& facts);
 class IViewRefreshWindow {
 public:
     virtual ~IViewRefreshWindow() = default;
-    virtual int32_t ActivePage() const = 0;
+    virtual TPageIndex ActivePage() const = 0;
     virtual bool PlatePageVisible() const = 0;
     // A chart page's tab (signal, spectrum).
-    virtual void SetChartPageVisible(int32_t page, bool visible) = 0;
+    virtual void SetChartPageVisible(TPageIndex page, bool visible) = 0;
     virtual void SetInjectionMarkersVisible(bool visible) = 0;
     virtual void UpdateStandardsPageVisibility() = 0;
     virtual void UpdateEnzymeKineticPageVisibility() = 0;
@@ -106,9 +106,9 @@ public:
     virtual void ShowViewModeButtons(const TViewModeButtons& buttons) = 0;
     virtual void SetPlateGridSize(int32_t columns, int32_t rows) = 0;
     // The legend of the plate or the table page.
-    virtual void BuildLegend(int32_t page) = 0;
+    virtual void BuildLegend(TPageIndex page) = 0;
     // The well-scan mode of the controls for the page.
-    virtual void SetWellScanMode(int32_t page) = 0;
+    virtual void SetWellScanMode(TPageIndex page) = 0;
     virtual void ApplyZoom() = 0;
     virtual IDisplayInfo& ProcessInfoPanel() = 0;
     virtual void RepaintProcessInfo() = 0;
@@ -116,7 +116,7 @@ public:
     // The ribbon's absorbance unit after a change.
     virtual void ShowAbsorbanceMode(TDisplaySettings mode) = 0;
     // A page change's panels and ribbon (the tree's chart mode is the refresh's).
-    virtual void ApplyPageSwitch(int32_t page, const TPageSwitchDecision& decision) = 0;
+    virtual void ApplyPageSwitch(TPageIndex page, const TPageSwitchDecision& decision) = 0;
     virtual void UpdateWellCommands() = 0;
     // ClearViews' widget side: test-run commands off, the working pages and chart pages hidden and their charts
     // emptied, the page tabs hidden, the cycle and interval boxes empty, the content filter and the ribbon bars
@@ -171,7 +171,7 @@ public:
     // An absorbance unit button: answers whether the unit changed (the same unit changes nothing).
     bool AbsorbanceUnitClicked(TDisplaySettings mode);
     // Before the working pages switch: answers whether the page may show; a refused change touches nothing.
-    bool PageChanging(int32_t newPage, const TPageSwitchFacts& facts);
+    bool PageChanging(TPageIndex newPage, const TPageSwitchFacts& facts);
     // What a page change depends on for the run that shows (window and pages taken as visible).
     TPageSwitchFacts CurrentPageSwitchFacts() const;
     // The tree's check-box mode and chart mode for the page that shows (after a calculation changed the chain).

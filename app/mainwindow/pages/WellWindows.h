@@ -5,6 +5,7 @@
 // holds what they do.
 
 #include "core/GlobalGui.h"
+#include "output/WorkingPageIndex.h"
 #include "views/wells/WellDetailsText.h"
 
 #include <functional>
@@ -32,7 +33,7 @@ struct TPlateCycleChoice {
 
 struct TWellWindowsHooks {
     std::function<TPlateCycleChoice()> Cycles;
-    std::function<void(int page)> SetActivePage;
+    std::function<void(TPageIndex page)> SetActivePage;
     // Run before the well-scan window shows (it prints with the print run's header and footer).
     std::function<void()> BeforeWellScan;
     // The spectrum chart whose curves "Add Wavelength" searches; nil: the dialog's min/max fall back to the

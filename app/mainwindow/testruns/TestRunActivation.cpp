@@ -192,7 +192,7 @@ void TTestRunActivation::WorkflowTreeFocusedNodeChanged(bool fromTree, TWorkflow
     }
     m_commands.LoadNodeNumberFormat();
     if (m_views.WorkingPanelVisible()) {
-        const int page = m_views.ActivePage();
+        const TPageIndex page = m_views.ActivePage();
         if (page == TPageIndex::Plate) {
             TScopedFlag activating(m_activating);
             m_views.ShowActivePage(page);
@@ -277,7 +277,7 @@ void TTestRunActivation::ActivateTestRun(TProcessChain* chain)
         m_pages.SwitchWellScanModeOn();
     // 22, 23
     m_commands.SetEnabled(QString::fromLatin1(ExcelExportCommand), true);
-    const int page = m_views.ActivePage();
+    const TPageIndex page = m_views.ActivePage();
     if (page == TPageIndex::Plate || page == TPageIndex::Table)
         m_views.BuildLegend(page);
     m_commands.UpdateTemplateMenu();

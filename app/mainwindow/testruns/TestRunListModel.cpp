@@ -71,25 +71,26 @@ int TTestRunListModel::RowOfTestRun(int32_t testRunNo) const
     return -1;
 }
 
-QString TTestRunListModel::CellText(int row, int column) const
+QString TTestRunListModel::CellText(int row, TTestRunColumn column) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= TestRunColumnCount)
+    if (row < 0 || row >= int(m_rows.size()) || int(column) < 0 || int(column) >= TestRunColumnCount)
         return {};
-    return m_rows[size_t(row)].Values[size_t(column)].toString();
+    return m_rows[size_t(row)].Value(column).toString();
 }
 
 TTestRunRowStyle TTestRunListModel::RowStyle(const TTestRunRow& row)
 {
-    if (row.Values[trcModified].toString() == QLatin1String("INVALID"))
+    if (row.Value(TTestRunColumn::Modified).toString() == QLatin1String("INVALID"))
         return TTestRunRowStyle::Invalid;
-    if (row.Values[trcSettings].toString() == QLatin1String("*") && !row.Values[trcSigned].toString().isEmpty())
+    if (row.Value(TTestRunColumn::Settings).toString() == QLatin1String("*")
+        && !row.Value(TTestRunColumn::Signed).toString().isEmpty())
         return TTestRunRowStyle::SignedWithoutSettings;
     return TTestRunRowStyle::Normal;
 }
 
 int TTestRunListModel::CompareKind(int column)
 {
-    switch (TestRunColumn(column).Kind) {
+    switch (TestRunColumn(TTestRunColumn(column)).Kind) {
     case TColumnValueKind::Date:
         return 1;
     case TColumnValueKind::Time:
@@ -107,9 +108,9 @@ int TTestRunListModel::CompareKind(int column)
 int TTestRunListModel::ColumnWidth(int column) const
 {
     for (const TDispDataRecord& def : m_columns)
-        if (def.Column == column)
+        if (int(def.Column) == column)
             return def.Width;
-    return TestRunColumn(column).Width;
+    return TestRunColumn(TTestRunColumn(column)).Width;
 }
 
 int TTestRunListModel::rowCount(const QModelIndex& parent) const
@@ -159,9 +160,9 @@ QVariant TTestRunListModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= TestRunColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     for (const TDispDataRecord& def : m_columns)
-        if (def.Column == section)
+        if (int(def.Column) == section)
             return def.Caption;
-    return QString::fromLatin1(TestRunColumn(section).Caption);
+    return QString::fromLatin1(TestRunColumn(TTestRunColumn(section)).Caption);
 }
 
 TTestRunSortProxy::TTestRunSortProxy(QObject* parent)

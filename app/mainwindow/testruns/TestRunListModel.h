@@ -44,7 +44,7 @@ public:
     // The source row of that run; -1 when it is not listed.
     int RowOfTestRun(int32_t testRunNo) const;
     // An empty text outside the rows or columns.
-    QString CellText(int row, int column) const;
+    QString CellText(int row, TTestRunColumn column) const;
     static TTestRunRowStyle RowStyle(const TTestRunRow& row);
     // The compare kind of CompareVariantValues for the column: 1 date, 2 time, 3 integer, 4 number, 0 text.
     static int CompareKind(int column);

@@ -243,7 +243,7 @@ int32_t TTestRunManagerController::GetSelectedTestRun(int index, int* row, bool*
     if (row)
         *row = rows[size_t(index)];
     if (isSigned)
-        *isSigned = !m_model.CellText(rows[size_t(index)], trcSigned).isEmpty();
+        *isSigned = !m_model.CellText(rows[size_t(index)], TTestRunColumn::Signed).isEmpty();
     return m_model.TestRunNo(rows[size_t(index)]);
 }
 
@@ -310,14 +310,15 @@ void TTestRunManagerController::UpdateCommandStates()
     bool wellScan = false;
     bool sameWells = true;
     for (int row : rows) {
-        const bool isSpectrum = m_model.CellText(row, trcMeasType) == kSpectrumCaption;
+        const bool isSpectrum = m_model.CellText(row, TTestRunColumn::MeasType) == kSpectrumCaption;
         spectrum = spectrum || isSpectrum;
-        wellScan = wellScan || !m_model.CellText(row, trcWellScan).isEmpty();
-        sameWells = sameWells && m_model.CellText(row, trcWells) == m_model.CellText(rows.front(), trcWells);
+        wellScan = wellScan || !m_model.CellText(row, TTestRunColumn::WellScan).isEmpty();
+        sameWells = sameWells
+            && m_model.CellText(row, TTestRunColumn::Wells) == m_model.CellText(rows.front(), TTestRunColumn::Wells);
     }
     bool layoutSaved = false;
     if (any && allowed && sameWells) {
-        const int wells = m_model.CellText(rows.front(), trcWells).trimmed().toInt();
+        const int wells = m_model.CellText(rows.front(), TTestRunColumn::Wells).trimmed().toInt();
         for (const auto& layout : GetSettingsFactory()->GetLayoutManager().ReadSavedLayouts())
             layoutSaved = layoutSaved || (wells > 0 && layout.second == wells);
     }
@@ -583,15 +584,15 @@ void TTestRunManagerController::AssignLayout()
     std::vector<TAssignRun> named;
     int wells = 0;
     for (int row : m_view->SelectedRows()) {
-        if (!m_model.CellText(row, trcSigned).isEmpty())
+        if (!m_model.CellText(row, TTestRunColumn::Signed).isEmpty())
             continue;
         const int32_t number = m_model.TestRunNo(row);
         if (number <= 0)
             continue;
         if (numbers.empty())
-            wells = m_model.CellText(row, trcWells).trimmed().toInt();
+            wells = m_model.CellText(row, TTestRunColumn::Wells).trimmed().toInt();
         numbers.push_back(number);
-        named.push_back({number, m_model.CellText(row, trcTestName)});
+        named.push_back({number, m_model.CellText(row, TTestRunColumn::TestName)});
     }
     if (numbers.empty() || wells <= 0)
         return;

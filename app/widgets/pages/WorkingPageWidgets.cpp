@@ -569,26 +569,27 @@ void BindParameterPages(QTabWidget& pages, TParameterPages& parameters)
 {
     // A page's resize reaches its controller through the parameter pages (the views lock, visibility), once: the
     // controller's box reports it when its page's layout gave it the new size.
-    const auto controller = [&parameters](int32_t index) -> IParamViewController& {
+    const auto controller = [&parameters](TPageIndex index) -> IParamViewController& {
         if (index == TPageIndex::Protocol)
             return parameters.Protocol();
         return index == TPageIndex::UserParameters ? parameters.UserParameters() : parameters.HiddenParameters();
     };
-    for (int32_t index : {TPageIndex::Protocol, TPageIndex::UserParameters, TPageIndex::HiddenParameters})
-        if (QPointer<QWidget> page = pages.widget(index))
+    for (TPageIndex index : {TPageIndex::Protocol, TPageIndex::UserParameters, TPageIndex::HiddenParameters})
+        if (QPointer<QWidget> page = pages.widget(int(index)))
             controller(index).SetOnBoxResized([&parameters, index, page] {
                 if (page)
                     parameters.Resized(index, page->isVisible());
             });
-    auto previous = std::make_shared<int>(pages.currentIndex());
-    QObject::connect(&pages, &QTabWidget::currentChanged, &pages, [&parameters, previous](int index) {
+    auto previous = std::make_shared<TPageIndex>(TPageIndex(pages.currentIndex()));
+    QObject::connect(&pages, &QTabWidget::currentChanged, &pages, [&parameters, previous](int shown) {
+        const TPageIndex index = TPageIndex(shown);
         if (*previous == TPageIndex::Protocol && index != TPageIndex::Protocol)
             parameters.ProtocolHidden();
         *previous = index;
         if (index >= TPageIndex::Protocol && index <= TPageIndex::HiddenParameters)
             parameters.PageShown(index);
     });
-    if (pages.currentIndex() == TPageIndex::Protocol)
+    if (TPageIndex(pages.currentIndex()) == TPageIndex::Protocol)
         parameters.PageShown(TPageIndex::Protocol);
 }
 

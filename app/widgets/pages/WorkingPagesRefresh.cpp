@@ -35,24 +35,24 @@ TWorkingPagesRefresh::TWorkingPagesRefresh(QTabWidget& pages, TPlatePageWidget& 
     , m_hooks(std::move(hooks))
 { }
 
-int32_t TWorkingPagesRefresh::ActivePage() const
+TPageIndex TWorkingPagesRefresh::ActivePage() const
 {
-    return m_pages.currentIndex();
+    return TPageIndex(m_pages.currentIndex());
 }
 
 bool TWorkingPagesRefresh::PlatePageVisible() const
 {
-    return m_pages.currentIndex() == TPageIndex::Plate && m_pages.isTabVisible(TPageIndex::Plate);
+    return TPageIndex(m_pages.currentIndex()) == TPageIndex::Plate && m_pages.isTabVisible(int(TPageIndex::Plate));
 }
 
-void TWorkingPagesRefresh::SetChartPageVisible(int32_t page, bool visible)
+void TWorkingPagesRefresh::SetChartPageVisible(TPageIndex page, bool visible)
 {
-    const bool wasVisible = m_pages.isTabVisible(page);
+    const bool wasVisible = m_pages.isTabVisible(int(page));
     // Hiding the active page shows the plate rather than whichever tab is next.
-    if (!visible && wasVisible && m_pages.currentIndex() == page && page != TPageIndex::Plate
-        && m_pages.isTabVisible(TPageIndex::Plate))
-        m_pages.setCurrentIndex(TPageIndex::Plate);
-    m_pages.setTabVisible(page, visible);
+    if (!visible && wasVisible && TPageIndex(m_pages.currentIndex()) == page && page != TPageIndex::Plate
+        && m_pages.isTabVisible(int(TPageIndex::Plate)))
+        m_pages.setCurrentIndex(int(TPageIndex::Plate));
+    m_pages.setTabVisible(int(page), visible);
     if (visible && !wasVisible)
         CallHook(m_hooks.PageShownAgain, page);
 }
@@ -67,7 +67,7 @@ void TWorkingPagesRefresh::UpdateStandardsPageVisibility()
     if (m_hooks.UpdateStandardsPageVisibility)
         m_hooks.UpdateStandardsPageVisibility();
     else
-        m_pages.setTabVisible(TPageIndex::Standards, ChainHasStandards(CurrentReadyChain()));
+        m_pages.setTabVisible(int(TPageIndex::Standards), ChainHasStandards(CurrentReadyChain()));
 }
 
 void TWorkingPagesRefresh::UpdateEnzymeKineticPageVisibility()
@@ -75,7 +75,7 @@ void TWorkingPagesRefresh::UpdateEnzymeKineticPageVisibility()
     if (m_hooks.UpdateEnzymeKineticPageVisibility)
         m_hooks.UpdateEnzymeKineticPageVisibility();
     else
-        m_pages.setTabVisible(TPageIndex::Enzyme, ChainHasEnzymeKinetics(CurrentReadyChain()));
+        m_pages.setTabVisible(int(TPageIndex::Enzyme), ChainHasEnzymeKinetics(CurrentReadyChain()));
 }
 
 void TWorkingPagesRefresh::KeepCycleIndex(bool table, int32_t index)
@@ -167,7 +167,7 @@ void TWorkingPagesRefresh::SetPlateGridSize(int32_t columns, int32_t rows)
         m_plate.Grid()->SetPlateSize(columns, rows);
 }
 
-void TWorkingPagesRefresh::BuildLegend(int32_t page)
+void TWorkingPagesRefresh::BuildLegend(TPageIndex page)
 {
     if (!m_rows)
         return;
@@ -190,7 +190,7 @@ void TWorkingPagesRefresh::BuildLegend(int32_t page)
     CallHook(m_hooks.LegendChanged, TPageIndex::Plate);
 }
 
-void TWorkingPagesRefresh::SetWellScanMode(int32_t page)
+void TWorkingPagesRefresh::SetWellScanMode(TPageIndex page)
 {
     if (m_hooks.ApplyWellScanMode)
         m_wellScanDisplay = m_hooks.ApplyWellScanMode(page);
@@ -226,7 +226,7 @@ void TWorkingPagesRefresh::ShowAbsorbanceMode(TDisplaySettings mode)
     CallHook(m_hooks.ShowAbsorbanceMode, mode);
 }
 
-void TWorkingPagesRefresh::ApplyPageSwitch(int32_t page, const TPageSwitchDecision& decision)
+void TWorkingPagesRefresh::ApplyPageSwitch(TPageIndex page, const TPageSwitchDecision& decision)
 {
     CallHook(m_hooks.ApplyPageSwitch, page, decision);
 }
@@ -241,9 +241,9 @@ void TWorkingPagesRefresh::ClearWorkingArea()
     CallHook(m_hooks.ClearWorkingArea);
     // A hidden active tab hands the page on to the next one shown: from the plate, hidden last, to none, so no
     // chart page is switched to (and its check rule given to the tree) on the way.
-    if (m_pages.currentIndex() != TPageIndex::Plate && m_pages.isTabVisible(TPageIndex::Plate))
-        m_pages.setCurrentIndex(TPageIndex::Plate);
-    for (int32_t page = TPageIndex::HiddenParameters; page >= TPageIndex::Plate; --page)
+    if (TPageIndex(m_pages.currentIndex()) != TPageIndex::Plate && m_pages.isTabVisible(int(TPageIndex::Plate)))
+        m_pages.setCurrentIndex(int(TPageIndex::Plate));
+    for (int page = int(TPageIndex::HiddenParameters); page >= int(TPageIndex::Plate); --page)
         m_pages.setTabVisible(page, false);
     m_pages.hide();
     fillCycleBox(*m_plate.CycleBox(), {}, -1);

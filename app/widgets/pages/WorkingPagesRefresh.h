@@ -27,7 +27,7 @@ struct TWorkingPagesRefreshHooks {
     // The plate shows spectra (its legend then holds the one spectrum entry).
     std::function<bool()> PlateShowsSpectra;
     std::function<void(const TViewModeButtons& buttons)> ShowViewModeButtons;
-    std::function<void(int32_t page, const TPageSwitchDecision& decision)> ApplyPageSwitch;
+    std::function<void(TPageIndex page, const TPageSwitchDecision& decision)> ApplyPageSwitch;
     std::function<void()> UpdateWellCommands;
     std::function<void()> StopNodeHint;
     std::function<void(TDisplaySettings mode)> ShowAbsorbanceMode;
@@ -38,11 +38,11 @@ struct TWorkingPagesRefreshHooks {
     // An item of the table's interval-group box is ticked: the table shows those cycles, its cycle box gives way.
     std::function<bool()> IntervalGroupTicked;
     // A hidden tab shows again: its page refills (not forced).
-    std::function<void(int32_t page)> PageShownAgain;
+    std::function<void(TPageIndex page)> PageShownAgain;
     // The page's legend entries were built again or cleared.
-    std::function<void(int32_t page)> LegendChanged;
+    std::function<void(TPageIndex page)> LegendChanged;
     // The well-scan mode of the controls for the page; answers whether the plate shows well-scan pictures.
-    std::function<bool(int32_t page)> ApplyWellScanMode;
+    std::function<bool(TPageIndex page)> ApplyWellScanMode;
     // The process information panel shows a new description.
     std::function<void()> ProcessInfoShown;
 };
@@ -60,16 +60,16 @@ public:
     // next refill keeps them as it keeps the user's.
     void KeepCycleIndex(bool table, int32_t index);
     void KeepSpectrumChecks(const std::vector<bool>& checks);
-    const TLegendEntries& Legend(int32_t page) const
+    const TLegendEntries& Legend(TPageIndex page) const
     {
         return page == TPageIndex::Table ? m_tableLegend : m_plateLegend;
     }
     // The spectrum selection box of the plate or the table as last shown.
     const TSpectrumSelection& SpectrumSelection(bool plate) const { return plate ? m_plateSpectrum : m_tableSpectrum; }
 
-    int32_t ActivePage() const override;
+    TPageIndex ActivePage() const override;
     bool PlatePageVisible() const override;
-    void SetChartPageVisible(int32_t page, bool visible) override;
+    void SetChartPageVisible(TPageIndex page, bool visible) override;
     void SetInjectionMarkersVisible(bool visible) override;
     void UpdateStandardsPageVisibility() override;
     void UpdateEnzymeKineticPageVisibility() override;
@@ -77,14 +77,14 @@ public:
     void ShowSpectrumSelections(const TSpectrumSelection& plate, const TSpectrumSelection& table) override;
     void ShowViewModeButtons(const TViewModeButtons& buttons) override;
     void SetPlateGridSize(int32_t columns, int32_t rows) override;
-    void BuildLegend(int32_t page) override;
-    void SetWellScanMode(int32_t page) override;
+    void BuildLegend(TPageIndex page) override;
+    void SetWellScanMode(TPageIndex page) override;
     void ApplyZoom() override;
     IDisplayInfo& ProcessInfoPanel() override;
     void RepaintProcessInfo() override;
     void StopNodeHint() override;
     void ShowAbsorbanceMode(TDisplaySettings mode) override;
-    void ApplyPageSwitch(int32_t page, const TPageSwitchDecision& decision) override;
+    void ApplyPageSwitch(TPageIndex page, const TPageSwitchDecision& decision) override;
     void UpdateWellCommands() override;
     void ClearWorkingArea() override;
     // The one place that enables the cycle boxes: each takes a choice only while it has cycles and its page's

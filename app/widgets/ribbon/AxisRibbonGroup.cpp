@@ -67,8 +67,8 @@ void TAxisRibbonGroup::ConnectAxis(const TAxisWidgets& widgets, bool xAxis)
 
 bool TAxisRibbonGroup::Visible() const
 {
-    const int32_t page = m_parts.ActivePage ? m_parts.ActivePage() : -1;
-    return m_parts.Controls && AxisRibbonVisible(m_parts.ModernStyle && m_parts.ModernStyle(), page);
+    return m_parts.Controls && m_parts.ActivePage
+        && AxisRibbonVisible(m_parts.ModernStyle && m_parts.ModernStyle(), m_parts.ActivePage());
 }
 
 void TAxisRibbonGroup::Show(const TAxisWidgets& w, const TAxisRibbonControls& controls)

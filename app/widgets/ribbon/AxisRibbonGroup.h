@@ -22,7 +22,7 @@ public:
     struct TParts {
         QWidget* Controls = nullptr; // the ribbon's box holding them by name; nil: no group
         std::function<ICurvePlotController*()> ActiveChart;
-        std::function<int32_t()> ActivePage;
+        std::function<TPageIndex()> ActivePage;
         std::function<bool()> ModernStyle;
         const bool* Locked = nullptr; // the window's update lock
     };

@@ -26,7 +26,7 @@ public:
     TTestRunInfoView Info;
     bool WorkingArea = false;
     bool TreeEnabled = true;
-    int Page = 0;
+    TPageIndex Page = TPageIndex::Plate;
     int ManagerOpened = 0;
 
     void SetCaption(const QString& caption) override { Caption = caption; }
@@ -62,8 +62,8 @@ public:
     void SetTreeEnabled(bool enabled) override { TreeEnabled = enabled; }
     void SetTreeEventsAttached(bool) override { }
     void HideNavigationPanel() override { }
-    int ActivePage() const override { return Page; }
-    void SetActivePage(int page) override { Page = page; }
+    TPageIndex ActivePage() const override { return Page; }
+    void SetActivePage(TPageIndex page) override { Page = page; }
     void FillParameterPages(TProcessChain* chain, bool) override
     {
         Calls << QStringLiteral("parameters %1").arg(chain ? chain->GetRawDataTestRunID() : -1);

@@ -53,17 +53,17 @@ TEST(WorkflowTreeEvents, ClicksOnChartPagesToggleChecksExceptTheLastSpectrumGrou
 
     const struct {
         const char* what;
-        int page;
+        TPageIndex page;
         TWorkflowNode* node;
         bool checkBox;
         bool toggled;
         const char* refill; // nullptr: none
     } cases[] = {
-        {"signal page, check box", 2, data, true, true, "refill 2"},
-        {"signal page, beside the check box", 2, data, false, false, nullptr},
-        {"table page", 1, data, true, false, nullptr},
-        {"spectrum page, last checked group", 3, spectrum, true, false, nullptr},
-        {"spectrum page, data node", 3, data, true, true, "refill 3 blank corrected"},
+        {"signal page, check box", TPageIndex::Signal, data, true, true, "refill 2"},
+        {"signal page, beside the check box", TPageIndex::Signal, data, false, false, nullptr},
+        {"table page", TPageIndex::Table, data, true, false, nullptr},
+        {"spectrum page, last checked group", TPageIndex::Spectrum, spectrum, true, false, nullptr},
+        {"spectrum page, data node", TPageIndex::Spectrum, data, true, true, "refill 3 blank corrected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +78,7 @@ TEST(WorkflowTreeEvents, ClicksOnChartPagesToggleChecksExceptTheLastSpectrumGrou
             EXPECT_TRUE(window.pages.Calls.isEmpty()) << window.pages.Calls.join(',').toStdString();
     }
     // The active curve follows the clicked node's data on the signal page.
-    window.views.Page = 2;
+    window.views.Page = TPageIndex::Signal;
     window.events->Click(data, false, false);
     EXPECT_EQ(window.charts.Signal.ActiveData, data->DataList()->GetData(0));
 

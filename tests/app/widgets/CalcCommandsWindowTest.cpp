@@ -62,8 +62,8 @@ TEST(CalcCommandsWindow, WizardOkShowsTheNewCurveOnTheStandardCurvePage)
     ASSERT_NE(curve, nullptr);
     EXPECT_TRUE(w.InTree(curve));
     QTabWidget* pages = w.form->WorkingPages();
-    EXPECT_TRUE(pages->isTabVisible(TPageIndex::Standards));
-    EXPECT_EQ(pages->currentIndex(), TPageIndex::Standards);
+    EXPECT_TRUE(pages->isTabVisible(int(TPageIndex::Standards)));
+    EXPECT_EQ(pages->currentIndex(), int(TPageIndex::Standards));
     EXPECT_EQ(w.Workflow().GetSelectedProcess(), curve);
     // The window works again: pages, content filter and tree events back.
     EXPECT_TRUE(pages->isVisible());

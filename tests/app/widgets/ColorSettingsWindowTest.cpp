@@ -71,9 +71,9 @@ TEST(ColorSettingsWindow, OfferedOnThePlatePageInColourModeOnly)
     f.form->Controller().FormHost().SetViewMode(int32_t(TPlateViewMode::Colors));
     f.form->Controller().FormHost().ChangeViewClick();
     EXPECT_TRUE(action->isEnabled());
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     EXPECT_FALSE(action->isEnabled());
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     EXPECT_TRUE(action->isEnabled());
     // Closing the run takes it away (the settings are not saved).
     f.program.Boxes.EnqueueButton(2);

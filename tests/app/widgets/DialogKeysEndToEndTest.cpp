@@ -172,7 +172,7 @@ private:
 };
 
 // The command triggered from the main window on its working page; what its window showed is checked.
-void DialogKeysCheckCommand(MainWindowOnRun& w, const char* id, int page)
+void DialogKeysCheckCommand(MainWindowOnRun& w, const char* id, TPageIndex page)
 {
     SCOPED_TRACE(id);
     w.form->SetActivePage(page);
@@ -239,7 +239,7 @@ TEST(DialogKeys, EveryDialogCommandHasItsDefaultButtonUniqueMnemonicsAndClosesOn
     };
     const struct {
         const char* Id;
-        int Page; // the working page the command acts on
+        TPageIndex Page; // the working page the command acts on
         std::function<void()> Before = {};
         std::function<void()> After = {};
     } commands[] = {

@@ -143,13 +143,13 @@ TEST_F(KivoFormWiring, RecentRunsFillTheBars)
 TEST_F(KivoFormWiring, CtrlShiftHShowsTheHiddenPageAndAgainThePreviousOne)
 {
     QTabWidget* pages = form->WorkingPages();
-    EXPECT_FALSE(pages->isTabVisible(TPageIndex::HiddenParameters));
+    EXPECT_FALSE(pages->isTabVisible(int(TPageIndex::HiddenParameters)));
     form->SetActivePage(TPageIndex::Table);
     QTest::keyRelease(form.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(pages->isTabVisible(TPageIndex::HiddenParameters));
+    EXPECT_TRUE(pages->isTabVisible(int(TPageIndex::HiddenParameters)));
     EXPECT_EQ(pages->currentIndex(), int(TPageIndex::HiddenParameters));
     QTest::keyRelease(form.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_FALSE(pages->isTabVisible(TPageIndex::HiddenParameters));
+    EXPECT_FALSE(pages->isTabVisible(int(TPageIndex::HiddenParameters)));
     EXPECT_EQ(pages->currentIndex(), int(TPageIndex::Table));
 }
 

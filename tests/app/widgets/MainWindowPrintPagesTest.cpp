@@ -241,7 +241,7 @@ TEST(MainWindowPrintPages, FitResultsPrintAfterTheirWindowWasClosed)
     QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
     ASSERT_NE(f.LastOf(tpStandardsCalculation), nullptr) << f.LastBox();
     ASSERT_TRUE(f.CloseDialog());
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Standards);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Standards));
     QApplication::processEvents();
     CloseFitResultWindows();
 

@@ -44,7 +44,7 @@ TEST(MainWindowPrint, Run2PrintsItsPlateTableProtocolAndSignalCurvesIntoOnePdf)
     f.ChooseSignalCurves();
     ICurvePlotController* signal = f.form->PageChart(TPageIndex::Signal);
     ASSERT_NE(signal, nullptr);
-    ASSERT_EQ(f.form->ActivePage(), int(TPageIndex::Plate));
+    ASSERT_EQ(f.form->ActivePage(), TPageIndex::Plate);
     ASSERT_FALSE(signal->HasSeries());
 
     QString error;

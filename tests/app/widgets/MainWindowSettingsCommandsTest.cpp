@@ -296,9 +296,9 @@ TEST(MainWindowSettingsCommands, DisplayModeAndDataRowsReachTheDisplayControls)
     EXPECT_EQ(w.form->Controller().Workflow().Rows(), &rows);
     EXPECT_EQ(rows.RowMode, 1);
     EXPECT_TRUE(w.form->WorkflowTree()->model()->index(0, 0).data().toString().contains("(2)"));
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     QApplication::processEvents();
 }
 
@@ -342,16 +342,16 @@ TEST(MainWindowSettingsCommands, FirstShowSetsTheHelpContextsAndAboutShowsItsWin
         QWidget* widget;
         const char* context;
     } cases[] = {
-        {w.form->WorkingPages()->widget(TPageIndex::Plate), "100"},
-        {w.form->WorkingPages()->widget(TPageIndex::Table), "200"},
-        {w.form->WorkingPages()->widget(TPageIndex::Signal), "400"},
-        {w.form->WorkingPages()->widget(TPageIndex::Spectrum), "500"},
-        {w.form->WorkingPages()->widget(TPageIndex::Standards), "600"},
-        {w.form->WorkingPages()->widget(TPageIndex::Enzyme), "650"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::Plate)), "100"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::Table)), "200"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::Signal)), "400"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::Spectrum)), "500"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::Standards)), "600"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::Enzyme)), "650"},
         {w.form->ContentFilterTree(), "700"},
         {w.form->Navigation(), "800"},
-        {w.form->WorkingPages()->widget(TPageIndex::Protocol), "900"},
-        {w.form->WorkingPages()->widget(TPageIndex::UserParameters), "950"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::Protocol)), "900"},
+        {w.form->WorkingPages()->widget(int(TPageIndex::UserParameters)), "950"},
         {w.form->CommandBars().MenuBar(), "24"},
         {w.form->CommandBars().Ribbon(), "22"},
     };
@@ -391,9 +391,9 @@ TEST(MainWindowSettingsCommands, F1ShowsTheHelpTopicOfTheFocusedControlElseOfThe
     ASSERT_TRUE(w.Open(2));
     QApplication::processEvents();
     // A control without a topic of its own takes its page's.
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     EXPECT_EQ(pressF1(w.form->PlatePage()->Grid()), 100);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     EXPECT_EQ(pressF1(w.form->TablePage()->CycleBox()), 200);
 }
 

@@ -35,7 +35,7 @@ TEST(MainWindowSigning, SigningShowsTheStoredTrailAndTakesTheSettingsCommandsAwa
     ASSERT_FALSE(trail.trimmed().isEmpty());
     EXPECT_EQ(ChainStringParameter(f.Chain(), SP_AuditTrail), trail);
     // The user-parameter page was built again from the list that now holds the trail.
-    QWidget* userPage = f.form->WorkingPages()->widget(TPageIndex::UserParameters);
+    QWidget* userPage = f.form->WorkingPages()->widget(int(TPageIndex::UserParameters));
     ASSERT_NE(userPage, nullptr);
     // The memo shows the trail's lines (its line ends as the edit keeps them) and the new signature.
     const auto lines = [](const QString& text) {

@@ -47,13 +47,13 @@ TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
         QWidget* page = pages->widget(i);
         EXPECT_EQ(pages->tabText(i), WorkingPageCaptions[i]);
         // Without a run the chart pages refuse to show.
-        const bool chart = i >= TPageIndex::Signal && i <= TPageIndex::Enzyme;
+        const bool chart = TPageIndex(i) >= TPageIndex::Signal && TPageIndex(i) <= TPageIndex::Enzyme;
         EXPECT_EQ(pages->currentIndex() == i, !chart) << WorkingPageCaptions[i];
         EXPECT_EQ(page->isVisible(), !chart) << WorkingPageCaptions[i];
         EXPECT_FALSE(page->objectName().isEmpty()) << WorkingPageCaptions[i];
     }
-    EXPECT_EQ(pages->widget(TPageIndex::Signal)->objectName(), "SignalCurveView");
-    EXPECT_EQ(pages->widget(TPageIndex::UserParameters)->objectName(), "21CFRpart11Placeholder");
+    EXPECT_EQ(pages->widget(int(TPageIndex::Signal))->objectName(), "SignalCurveView");
+    EXPECT_EQ(pages->widget(int(TPageIndex::UserParameters))->objectName(), "21CFRpart11Placeholder");
 }
 
 TEST(MainWindow, KeepsItsSettingsStoreInstalledWhileItLives)
@@ -74,7 +74,7 @@ TEST(MainWindow, PlatePageShowsOneCellPerWellOfItsPlate)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     TPlatePageWidget* page = form.PlatePage();
-    ASSERT_EQ(form.WorkingPages()->widget(TPageIndex::Plate), page);
+    ASSERT_EQ(form.WorkingPages()->widget(int(TPageIndex::Plate)), page);
     page->SetPlate(chain->PlateManager()->GetPlate(0));
     QApplication::processEvents();
 
@@ -95,12 +95,12 @@ TEST(MainWindow, DelLeavesTheDeleteNodeActionWhileTheProtocolPageShows)
     form.show();
     QAction* deleteNode = form.DeleteNodeAction();
     EXPECT_EQ(deleteNode->shortcut(), QKeySequence(Qt::Key_Delete));
-    form.WorkingPages()->setCurrentIndex(TPageIndex::Table);
-    EXPECT_NE(form.WorkingPages()->widget(TPageIndex::Table)->findChild<QCheckBox*>("OnlyUsedWells"), nullptr);
-    form.WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
+    form.WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
+    EXPECT_NE(form.WorkingPages()->widget(int(TPageIndex::Table))->findChild<QCheckBox*>("OnlyUsedWells"), nullptr);
+    form.WorkingPages()->setCurrentIndex(int(TPageIndex::Protocol));
     EXPECT_TRUE(deleteNode->shortcut().isEmpty());
     EXPECT_TRUE(form.ParameterPages().ProtocolShown());
-    form.WorkingPages()->setCurrentIndex(TPageIndex::HiddenParameters);
+    form.WorkingPages()->setCurrentIndex(int(TPageIndex::HiddenParameters));
     EXPECT_EQ(deleteNode->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_FALSE(form.ParameterPages().ProtocolShown());
 }

@@ -44,9 +44,9 @@ TEST(ParameterPageHooks, ProtocolPageTakesTheKeyboardAndExportsWithTheCurrentRun
     ASSERT_TRUE(f.Ready());
     ASSERT_TRUE(MainWindowOnRun::Activate(f.form.get()));
     QTabWidget& pages = *f.form->WorkingPages();
-    auto* box = pages.widget(TPageIndex::Protocol)->findChild<QScrollArea*>();
+    auto* box = pages.widget(int(TPageIndex::Protocol))->findChild<QScrollArea*>();
     ASSERT_NE(box, nullptr) << "the protocol page shows its scroll box";
-    pages.setCurrentIndex(TPageIndex::Protocol);
+    pages.setCurrentIndex(int(TPageIndex::Protocol));
     EXPECT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }, 5000));
     EXPECT_EQ(f.form->ActivePage(), TPageIndex::Protocol);
     EXPECT_EQ(QApplication::activeWindow(), f.form.get());
@@ -64,9 +64,9 @@ TEST(ParameterPageHooks, ProtocolPageTakesTheKeyboardAndExportsWithTheCurrentRun
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass ends with the export";
 
     // Leaving the page and coming back gives the box the keyboard again.
-    pages.setCurrentIndex(TPageIndex::Table);
+    pages.setCurrentIndex(int(TPageIndex::Table));
     f.form->TablePage()->setFocus();
-    pages.setCurrentIndex(TPageIndex::Protocol);
+    pages.setCurrentIndex(int(TPageIndex::Protocol));
     EXPECT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }, 5000));
 }
 

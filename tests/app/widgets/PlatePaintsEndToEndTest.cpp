@@ -110,12 +110,12 @@ TEST_F(PlatePaints, OpeningARunAndComingBackToThePlatePaintItOnce)
     ASSERT_EQ(pages->currentIndex(), int(TPageIndex::Plate));
     EXPECT_EQ(paintsUntilSettled(), 1) << "opening the run";
 
-    for (const int page : {int(TPageIndex::Table), int(TPageIndex::Protocol)}) {
-        pages->setCurrentIndex(page);
+    for (const TPageIndex page : {TPageIndex::Table, TPageIndex::Protocol}) {
+        pages->setCurrentIndex(int(page));
         settle();
         counter->Paints = 0;
-        pages->setCurrentIndex(TPageIndex::Plate);
-        EXPECT_EQ(paintsUntilSettled(), 1) << "back from page " << page;
+        pages->setCurrentIndex(int(TPageIndex::Plate));
+        EXPECT_EQ(paintsUntilSettled(), 1) << "back from page " << int(page);
     }
 }
 

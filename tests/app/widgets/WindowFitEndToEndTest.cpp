@@ -26,13 +26,13 @@ TEST(WindowFit, TheMainWindowFitsItsScreenOnEveryPage)
     for (const bool ribbon : {true, false}) {
         SCOPED_TRACE(ribbon ? "ribbon" : "classic menus");
         ASSERT_TRUE(w.Trigger(ribbon ? ShellCommand::ModernMenu : ShellCommand::ClassicMenu));
-        for (const int page : {TPageIndex::Plate, TPageIndex::Table, TPageIndex::Signal, TPageIndex::Protocol}) {
-            SCOPED_TRACE(page);
+        for (const TPageIndex page : {TPageIndex::Plate, TPageIndex::Table, TPageIndex::Signal, TPageIndex::Protocol}) {
+            SCOPED_TRACE(int(page));
             w.form->SetActivePage(page);
             QApplication::processEvents();
             EXPECT_EQ(WindowFitProblem(w.form.get()), "");
             SaveWidgetShot(
-                *w.form, QStringLiteral("Main window %1 page %2").arg(ribbon ? "ribbon" : "menus").arg(page));
+                *w.form, QStringLiteral("Main window %1 page %2").arg(ribbon ? "ribbon" : "menus").arg(int(page)));
         }
     }
 }

@@ -26,8 +26,8 @@ TEST(WindowPrintFields, CrosshairTextsComeFromTheChartPagesFields)
     MainWindowOnRun f({2});
     ASSERT_TRUE(f.Ready());
     QTabWidget& pages = *f.form->WorkingPages();
-    const auto field = [&pages](int page, const char* name) {
-        return pages.widget(page)->findChild<QWidget*>(QString::fromLatin1(name));
+    const auto field = [&pages](TPageIndex page, const char* name) {
+        return pages.widget(int(page))->findChild<QWidget*>(QString::fromLatin1(name));
     };
     const auto setText = [](QWidget* w, const QString& text) {
         if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -37,7 +37,7 @@ TEST(WindowPrintFields, CrosshairTextsComeFromTheChartPagesFields)
     };
     struct TCase {
         TPrintChartKind Chart;
-        int Page;
+        TPageIndex Page;
         const char* X;
         const char* Y;
     };
@@ -65,7 +65,7 @@ TEST(WindowPrintFields, CrosshairTextsComeFromTheChartPagesFields)
     // The EC/IC read-out: printed only while shown on its page.
     QWidget* caption = field(TPageIndex::Standards, "LECVal");
     ASSERT_NE(caption, nullptr);
-    QWidget* standards = pages.widget(TPageIndex::Standards);
+    QWidget* standards = pages.widget(int(TPageIndex::Standards));
     for (QWidget* w = caption; w && w != standards; w = w->parentWidget())
         w->setVisible(false);
     EXPECT_FALSE(adapter.CrosshairTexts(pcStandards).ECVisible);
@@ -82,7 +82,7 @@ TEST(WindowPrintFields, IntervalGroupTicksDriveTheTableAndItsCaption)
 {
     MainWindowOnRun f({2});
     ASSERT_TRUE(f.Ready());
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     TTablePageWidget& page = *f.form->TablePage();
     QComboBox* box = page.IntervalGroupBox();

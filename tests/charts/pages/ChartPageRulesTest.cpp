@@ -45,9 +45,10 @@ public:
 
 TEST(ChartPageControls, AxisGroupShowsInTheModernStyleOnChartPagesOnly)
 {
-    for (int page = 0; page <= TPageIndex::HiddenParameters; ++page) {
-        EXPECT_FALSE(AxisRibbonVisible(false, page)) << page;
-        EXPECT_EQ(AxisRibbonVisible(true, page), page >= TPageIndex::Signal && page <= TPageIndex::Enzyme) << page;
+    for (int index = 0; index < PageCount; ++index) {
+        const TPageIndex page = TPageIndex(index);
+        EXPECT_FALSE(AxisRibbonVisible(false, page)) << index;
+        EXPECT_EQ(AxisRibbonVisible(true, page), page >= TPageIndex::Signal && page <= TPageIndex::Enzyme) << index;
     }
     TAxisScaleState state;
     state.AutoScale = false;

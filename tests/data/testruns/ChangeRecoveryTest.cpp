@@ -325,7 +325,23 @@ std::map<int, int> checks(RecoveryInstallation& inst, const FolderState& state)
 struct ChildResult {
     bool Killed = false;
     int Calls = -1; // counted by a child that was not killed
+    // With no kill armed: what each of those calls was, in order ("write TESTRUN.DBF", "lib:rename 14.KRN").
+    QStringList CallNames;
 };
+
+// A kill or failure point of a loop as its trace names it: its number and, where the whole run told, its call.
+std::string pointName(const QStringList& callNames, int n)
+{
+    const QString name = n >= 1 && n <= callNames.size() ? callNames[n - 1] : QStringLiteral("?");
+    return QStringLiteral("call %1 (%2)").arg(n).arg(name).toStdString();
+}
+
+// A failing call of a loop as its trace names it: the point, alone or with every later call, and the error.
+std::string failurePoint(const QStringList& callNames, int n, bool fromThenOn, int error)
+{
+    return pointName(callNames, n) + (fromThenOn ? " and every later one " : " alone ")
+        + (error == EIO ? "EIO" : "ENOSPC");
+}
 
 constexpr int kChildDeadlineMs = 120000;
 
@@ -360,6 +376,9 @@ ChildResult finishChild(QProcess& p)
         const qsizetype at = out.indexOf("calls ");
         if (at >= 0)
             r.Calls = out.mid(at + 6, out.indexOf('\n', at) - at - 6).trimmed().toInt();
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith("called "))
+                r.CallNames << QString::fromUtf8(line.mid(7));
     }
     return r;
 }
@@ -421,19 +440,24 @@ TEST(ChangeRecoveryChild, Operation)
     const int killAt = qEnvironmentVariableIntValue(kKillVariable);
     bool done = false;
     int calls = 0;
+    std::vector<std::string> called;
     QString why;
     {
-        ScopedFileKill kill(killAt);
+        // A whole run tells what each call was, so that the loops can name their points.
+        ScopedFileKill kill(killAt, killAt == 0);
         done = operation == QLatin1String("recover")
             ? RecoverInterruptedChanges(nullptr, &why)
             : runOperation(operation, inst, qEnvironmentVariable(kFileVariable));
         calls = kill.calls();
+        called = kill.recordedCalls();
     }
     // An operation whose file call was made to fail may answer so; what it left is for the test to look at.
     if (qEnvironmentVariableIsEmpty(kFailVariable)) {
         ASSERT_TRUE(done) << why.toStdString() << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
     }
     std::printf("calls %d\n", calls);
+    for (const std::string& call : called)
+        std::printf("called %s\n", call.c_str());
     std::fflush(stdout);
 }
 
@@ -543,6 +567,7 @@ protected:
         FolderState After;
         std::map<int, int> ChecksBefore;
         int Calls = 0;
+        QStringList CallNames;
     };
     Expected expected(const QString& operation, const QString& file)
     {
@@ -557,6 +582,7 @@ protected:
         EXPECT_FALSE(whole.Killed);
         EXPECT_GT(whole.Calls, 0);
         e.Calls = whole.Calls;
+        e.CallNames = whole.CallNames;
         e.After = folderState(pristine);
         // A refused change leaves the runs as they were.
         EXPECT_EQ(e.Before == e.After, operation == QLatin1String("refused signature"));
@@ -644,7 +670,7 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
     // The repair reads every run several times: every tenth of its calls covers each of its steps.
     for (int n : killPoints(e.Calls, kKillStride * (operation == QLatin1String("repair") ? 10 : 1))) {
         ++tried;
-        SCOPED_TRACE(n);
+        SCOPED_TRACE(pointName(e.CallNames, n));
         const QString root = freshCopy(QStringLiteral("cut"));
         EXPECT_TRUE(runChild(root, operation, n, file).Killed);
         bool back = false;
@@ -715,11 +741,7 @@ TEST_P(ChangeFailure, AtEveryFileCall)
     for (int n : killPoints(e.Calls, kFailureStride * (operation == QLatin1String("repair") ? 10 : 1))) {
         for (const bool fromThenOn : {false, true}) {
             const int error = (n % 2 == 0) == fromThenOn ? ENOSPC : EIO;
-            SCOPED_TRACE(QStringLiteral("call %1 %2 %3")
-                             .arg(n)
-                             .arg(fromThenOn ? QStringLiteral("and every later one") : QStringLiteral("alone"))
-                             .arg(QLatin1String(error == EIO ? "EIO" : "ENOSPC"))
-                             .toStdString());
+            SCOPED_TRACE(failurePoint(e.CallNames, n, fromThenOn, error));
             putBack(pristine, root);
             bool ok = false;
             bool fired = false;
@@ -805,7 +827,7 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
     for (int n : cutPoints) {
         if (n < 1)
             continue;
-        SCOPED_TRACE(n);
+        SCOPED_TRACE(pointName(e.CallNames, n));
         const QString cut = freshCopy(QStringLiteral("cut"));
         EXPECT_TRUE(runChild(cut, operation, n, file).Killed);
         const QString snapshot = copyOf(cut, QStringLiteral("snapshot"));
@@ -819,7 +841,7 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
         // of its steps at half the cost.
         for (int m : killPoints(whole.Calls, kKillStride * (operation == QLatin1String("import") ? 2 : 1))) {
             ++tried;
-            SCOPED_TRACE(m);
+            SCOPED_TRACE(pointName(whole.CallNames, m));
             const QString root = cut;
             restore(snapshot, root);
             EXPECT_TRUE(runChild(root, QStringLiteral("recover"), m, file).Killed);
@@ -1099,7 +1121,7 @@ TEST_F(ChangeRecovery, SaveAllCutAtEveryFileCallKeepsEachDocumentWithItsEntry)
     int good = 0;
     std::map<QString, int> seen; // which run stood saved how often
     for (int n : killPoints(whole.Calls, kKillStride)) {
-        SCOPED_TRACE(n);
+        SCOPED_TRACE(pointName(whole.CallNames, n));
         ++tried;
         const QString root = freshCopy(QStringLiteral("cut"));
         EXPECT_TRUE(runChild(root, QStringLiteral("save all"), n, QString()).Killed);
@@ -1156,11 +1178,7 @@ TEST_F(ChangeRecovery, SaveAllWithAFailingFileCallAnswersWhatItLeft)
     for (int n : killPoints(whole.Calls, kFailureStride)) {
         for (const bool fromThenOn : {false, true}) {
             const int error = (n % 2 == 0) == fromThenOn ? ENOSPC : EIO;
-            SCOPED_TRACE(QStringLiteral("call %1 %2 %3")
-                             .arg(n)
-                             .arg(fromThenOn ? QStringLiteral("and every later one") : QStringLiteral("alone"))
-                             .arg(QLatin1String(error == EIO ? "EIO" : "ENOSPC"))
-                             .toStdString());
+            SCOPED_TRACE(failurePoint(whole.CallNames, n, fromThenOn, error));
             putBack(pristine, root);
             std::map<int32_t, bool> answers;
             bool fired = false;

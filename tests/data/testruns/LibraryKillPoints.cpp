@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -31,12 +32,25 @@ bool fromLibrary(void* caller)
     return ::dladdr(caller, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libkivo_");
 }
 
+// "lib:<call> <file name>" for a kill that records its calls; path is the file changed (nullptr: the file of fd).
+std::string describe(const char* call, const char* path, int fd)
+{
+    char named[4096] = {};
+    if (!path) {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        path = ::readlink(link, named, sizeof named - 1) < 0 ? "?" : named;
+    }
+    const char* slash = std::strrchr(path, '/');
+    return std::string("lib:") + call + ' ' + (slash ? slash + 1 : path);
+}
+
 // A kill point when the caller is the export/import or login library; true (errno set) when an armed change
 // failure fails the call instead.
-bool killPoint(void* caller)
+bool killPoint(void* caller, const char* call, const char* path, int fd)
 {
     if (kivo::fileKillArmed() && fromLibrary(caller))
-        kivo::countFileKillPoint();
+        kivo::countFileKillPoint(kivo::fileKillRecords() ? describe(call, path, fd) : std::string());
     int error = 0;
     if (!kivo::changeFailureArmed() || !fromLibrary(caller) || !kivo::changingCallFails(&error))
         return false;
@@ -115,7 +129,7 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t n)
 {
     static const auto call = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (killPoint(__builtin_return_address(0)))
+    if (killPoint(__builtin_return_address(0), "write", nullptr, fd))
         return -1;
     if (stopOrFail("write", nullptr, fd, __builtin_return_address(0)))
         return -1;
@@ -125,7 +139,7 @@ ssize_t write(int fd, const void* buf, size_t n)
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
 {
     static const auto call = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (killPoint(__builtin_return_address(0)))
+    if (killPoint(__builtin_return_address(0), "write", nullptr, fd))
         return -1;
     if (stopOrFail("write", nullptr, fd, __builtin_return_address(0)))
         return -1;
@@ -135,7 +149,7 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
 int fsync(int fd)
 {
     static const auto call = next<int (*)(int)>("fsync");
-    if (killPoint(__builtin_return_address(0)))
+    if (killPoint(__builtin_return_address(0), "fsync", nullptr, fd))
         return -1;
     return call(fd);
 }
@@ -143,7 +157,7 @@ int fsync(int fd)
 int fdatasync(int fd)
 {
     static const auto call = next<int (*)(int)>("fdatasync");
-    if (killPoint(__builtin_return_address(0)))
+    if (killPoint(__builtin_return_address(0), "fsync", nullptr, fd))
         return -1;
     return call(fd);
 }
@@ -151,7 +165,7 @@ int fdatasync(int fd)
 int rename(const char* from, const char* to) noexcept
 {
     static const auto call = next<int (*)(const char*, const char*)>("rename");
-    if (killPoint(__builtin_return_address(0)))
+    if (killPoint(__builtin_return_address(0), "rename", from, -1))
         return -1;
     if (stopOrFail("rename", from, -1, __builtin_return_address(0)))
         return -1;
@@ -161,7 +175,7 @@ int rename(const char* from, const char* to) noexcept
 int unlink(const char* path) noexcept
 {
     static const auto call = next<int (*)(const char*)>("unlink");
-    if (killPoint(__builtin_return_address(0)))
+    if (killPoint(__builtin_return_address(0), "unlink", path, -1))
         return -1;
     if (stopOrFail("unlink", path, -1, __builtin_return_address(0)))
         return -1;

@@ -29,9 +29,9 @@ Listing ListRuns(ITestRunManager& manager)
     return listing;
 }
 
-QString Cell(const TTestRunRow* row, int column)
+QString Cell(const TTestRunRow* row, TTestRunColumn column)
 {
-    return row ? row->Values[size_t(column)].toString() : QStringLiteral("<no row>");
+    return row ? row->Value(column).toString() : QStringLiteral("<no row>");
 }
 
 TEST(TestRunList, ListsEveryRunNewestFirstWithColumnsAndCaptions)
@@ -50,35 +50,35 @@ TEST(TestRunList, ListsEveryRunNewestFirstWithColumnsAndCaptions)
         QStringLiteral("ID 2"), QStringLiteral("ID 3")};
     for (int j = 1; j <= 5; ++j)
         EXPECT_EQ(list.Columns[size_t(j)].Caption, captions[j - 1]);
-    EXPECT_EQ(list.Columns[trcTestId].Caption, QStringLiteral("Test ID"));
-    EXPECT_EQ(list.Columns[trcTestName].Width, 140);
+    EXPECT_EQ(list.Columns[size_t(TTestRunColumn::TestId)].Caption, QStringLiteral("Test ID"));
+    EXPECT_EQ(list.Columns[size_t(TTestRunColumn::TestName)].Width, 140);
     // Columns without a caption of their own take the map's title.
     QString dateTitle;
     GetTestrunSemaMap()->GetSemaTitle(SP_Date, dateTitle);
     EXPECT_FALSE(dateTitle.isEmpty());
-    EXPECT_EQ(list.Columns[trcDate].Caption, dateTitle);
+    EXPECT_EQ(list.Columns[size_t(TTestRunColumn::Date)].Caption, dateTitle);
     for (int j = 0; j < TestRunColumnCount; ++j) {
-        EXPECT_EQ(list.Columns[size_t(j)].Column, j);
-        EXPECT_TRUE(TestRunColumnAvailable(j)) << j;
+        EXPECT_EQ(list.Columns[size_t(j)].Column, TTestRunColumn(j));
+        EXPECT_TRUE(TestRunColumnAvailable(TTestRunColumn(j))) << j;
     }
 
     const TTestRunRow* run1 = list.Run(1);
     const TTestRunRow* run5 = list.Run(5);
     const TTestRunRow* run12 = list.Run(12);
     ASSERT_TRUE(run1 && run5 && run12);
-    EXPECT_EQ(Cell(run1, trcTestId), QStringLiteral("1"));
-    EXPECT_EQ(Cell(run1, trcMeasType), QStringLiteral("Absorbance"));
-    EXPECT_EQ(Cell(run1, trcComment), QStringLiteral("Probe 25 µl"));
-    EXPECT_EQ(Cell(run1, trcWells), QStringLiteral("96"));
-    EXPECT_EQ(Cell(run1, trcSigned), QString());
-    EXPECT_EQ(Cell(run5, trcSigned), QStringLiteral("yes"));
-    EXPECT_EQ(Cell(run1, trcSettings), QStringLiteral("*"));
-    EXPECT_TRUE(Cell(run5, trcSettings).startsWith(QStringLiteral("<?xml")));
-    EXPECT_FALSE(Cell(run1, trcDate).isEmpty());
-    EXPECT_FALSE(Cell(run1, trcDate).contains(QLatin1Char('-')))
-        << Cell(run1, trcDate).toStdString(); // the local format
-    EXPECT_EQ(Cell(run12, trcWellScan), QString()); // an orbital scan is no well scan
-    EXPECT_NE(Cell(run1, trcModified), QStringLiteral("INVALID"));
+    EXPECT_EQ(Cell(run1, TTestRunColumn::TestId), QStringLiteral("1"));
+    EXPECT_EQ(Cell(run1, TTestRunColumn::MeasType), QStringLiteral("Absorbance"));
+    EXPECT_EQ(Cell(run1, TTestRunColumn::Comment), QStringLiteral("Probe 25 µl"));
+    EXPECT_EQ(Cell(run1, TTestRunColumn::Wells), QStringLiteral("96"));
+    EXPECT_EQ(Cell(run1, TTestRunColumn::Signed), QString());
+    EXPECT_EQ(Cell(run5, TTestRunColumn::Signed), QStringLiteral("yes"));
+    EXPECT_EQ(Cell(run1, TTestRunColumn::Settings), QStringLiteral("*"));
+    EXPECT_TRUE(Cell(run5, TTestRunColumn::Settings).startsWith(QStringLiteral("<?xml")));
+    EXPECT_FALSE(Cell(run1, TTestRunColumn::Date).isEmpty());
+    EXPECT_FALSE(Cell(run1, TTestRunColumn::Date).contains(QLatin1Char('-')))
+        << Cell(run1, TTestRunColumn::Date).toStdString(); // the local format
+    EXPECT_EQ(Cell(run12, TTestRunColumn::WellScan), QString()); // an orbital scan is no well scan
+    EXPECT_NE(Cell(run1, TTestRunColumn::Modified), QStringLiteral("INVALID"));
     EXPECT_FALSE(DatabaseBusy);
 }
 
@@ -100,14 +100,14 @@ TEST(TestRunList, MissingFieldsLeaveTheirColumnsEmpty)
         ASSERT_TRUE(run2);
         for (int j = 0; j < TestRunColumnCount; ++j) {
             const bool missing = std::find(c.missing.begin(), c.missing.end(), j) != c.missing.end();
-            EXPECT_EQ(TestRunColumnAvailable(j), !missing) << j;
+            EXPECT_EQ(TestRunColumnAvailable(TTestRunColumn(j)), !missing) << j;
             for (const TTestRunRow& row : list.Rows)
                 EXPECT_EQ(row.Values[size_t(j)].isValid(), !missing) << j << " of run " << row.TestRunNo;
         }
-        EXPECT_EQ(Cell(run2, trcTestId), QStringLiteral("2"));
-        EXPECT_EQ(Cell(run2, trcMeasType), MeasTypeText(QStringLiteral("1")));
-        EXPECT_EQ(Cell(run2, trcWells), QStringLiteral("96"));
-        EXPECT_EQ(Cell(run2, trcTimeResolved), QStringLiteral("0"));
+        EXPECT_EQ(Cell(run2, TTestRunColumn::TestId), QStringLiteral("2"));
+        EXPECT_EQ(Cell(run2, TTestRunColumn::MeasType), MeasTypeText(QStringLiteral("1")));
+        EXPECT_EQ(Cell(run2, TTestRunColumn::Wells), QStringLiteral("96"));
+        EXPECT_EQ(Cell(run2, TTestRunColumn::TimeResolved), QStringLiteral("0"));
     }
 }
 
@@ -121,8 +121,8 @@ TEST(TestRunList, UnreadableNumberMarksTheRowInvalid)
     EXPECT_EQ(list.Run(3), nullptr);
     const TTestRunRow* invalid = list.Run(0);
     ASSERT_TRUE(invalid);
-    EXPECT_EQ(Cell(invalid, trcModified), QStringLiteral("INVALID"));
-    EXPECT_NE(Cell(list.Run(1), trcModified), QStringLiteral("INVALID"));
+    EXPECT_EQ(Cell(invalid, TTestRunColumn::Modified), QStringLiteral("INVALID"));
+    EXPECT_NE(Cell(list.Run(1), TTestRunColumn::Modified), QStringLiteral("INVALID"));
 }
 
 // Time-resolved runs of that reader type are listed under the method they were measured with; the modified mark
@@ -132,13 +132,13 @@ TEST(TestRunList, ReaderTypeAndModifiedMarkChangeTheShownTexts)
     ReaderOpening opening;
     WriteRecordField(*opening.Manager, 2, opening.Manager->FieldName(SP_TimeResolved), QStringLiteral("1"));
     WriteRecordField(*opening.Manager, 1, opening.Manager->FieldName(SP_ModifState), QStringLiteral("m"));
-    const QString plain = Cell(ListRuns(*opening.Manager).Run(2), trcMeasType);
+    const QString plain = Cell(ListRuns(*opening.Manager).Run(2), TTestRunColumn::MeasType);
     ScopedReader reader {QStringLiteral("VP1"), QStringLiteral("5.20")};
     const Listing list = ListRuns(*opening.Manager);
-    EXPECT_EQ(Cell(list.Run(2), trcMeasType), MeasTypeText(QString::number(MESSID_TRF)));
-    EXPECT_NE(Cell(list.Run(2), trcMeasType), plain);
-    EXPECT_EQ(Cell(list.Run(1), trcMeasType), QStringLiteral("Absorbance")); // not time-resolved
-    EXPECT_EQ(Cell(list.Run(1), trcModified), QStringLiteral("M"));
+    EXPECT_EQ(Cell(list.Run(2), TTestRunColumn::MeasType), MeasTypeText(QString::number(MESSID_TRF)));
+    EXPECT_NE(Cell(list.Run(2), TTestRunColumn::MeasType), plain);
+    EXPECT_EQ(Cell(list.Run(1), TTestRunColumn::MeasType), QStringLiteral("Absorbance")); // not time-resolved
+    EXPECT_EQ(Cell(list.Run(1), TTestRunColumn::Modified), QStringLiteral("M"));
 }
 
 // A modified run shows the plate IDs of the layout stored for it; an unmodified one those of its record.
@@ -148,13 +148,13 @@ TEST(TestRunList, ModifiedRunShowsTheStoredPlateIds)
     WriteRecordField(*opening.Manager, 1, opening.Manager->FieldName(SP_ModifState), QStringLiteral("X"));
     opening.Store.PlateIds[1] = {QStringLiteral("Plate A"), QStringLiteral("Plate B")};
     opening.Store.PlateIds[2] = {QStringLiteral("Plate C")};
-    const QString recordId3 = Cell(ListRuns(*opening.Manager).Run(1), trcId3);
-    const QString run2Id1 = Cell(ListRuns(*opening.Manager).Run(2), trcId1);
+    const QString recordId3 = Cell(ListRuns(*opening.Manager).Run(1), TTestRunColumn::Id3);
+    const QString run2Id1 = Cell(ListRuns(*opening.Manager).Run(2), TTestRunColumn::Id1);
     const Listing list = ListRuns(*opening.Manager);
-    EXPECT_EQ(Cell(list.Run(1), trcId1), QStringLiteral("Plate A"));
-    EXPECT_EQ(Cell(list.Run(1), trcId2), QStringLiteral("Plate B"));
-    EXPECT_EQ(Cell(list.Run(1), trcId3), recordId3);
-    EXPECT_EQ(Cell(list.Run(2), trcId1), run2Id1);
+    EXPECT_EQ(Cell(list.Run(1), TTestRunColumn::Id1), QStringLiteral("Plate A"));
+    EXPECT_EQ(Cell(list.Run(1), TTestRunColumn::Id2), QStringLiteral("Plate B"));
+    EXPECT_EQ(Cell(list.Run(1), TTestRunColumn::Id3), recordId3);
+    EXPECT_EQ(Cell(list.Run(2), TTestRunColumn::Id1), run2Id1);
     EXPECT_NE(run2Id1, QStringLiteral("Plate C"));
 }
 
@@ -196,12 +196,12 @@ TEST(TestRunList, ConvertersAndVisibility)
 
     const QList<QPair<TSemaId, bool>> saved = TestrunTableColumns;
     TestrunTableColumns = {{SP_NoOfChroma, true}, {SP_TestName, false}};
-    EXPECT_TRUE(GetColumnVisible(trcChromatics));
-    EXPECT_FALSE(GetColumnVisible(trcTestName));
-    EXPECT_TRUE(GetColumnVisible(trcModified)); // the default
-    EXPECT_FALSE(GetColumnVisible(trcWellScan));
-    EXPECT_FALSE(GetColumnVisible(trcCount));
-    EXPECT_FALSE(GetColumnVisible(-1));
+    EXPECT_TRUE(GetColumnVisible(TTestRunColumn::Chromatics));
+    EXPECT_FALSE(GetColumnVisible(TTestRunColumn::TestName));
+    EXPECT_TRUE(GetColumnVisible(TTestRunColumn::Modified)); // the default
+    EXPECT_FALSE(GetColumnVisible(TTestRunColumn::WellScan));
+    EXPECT_FALSE(GetColumnVisible(TTestRunColumn(TestRunColumnCount)));
+    EXPECT_FALSE(GetColumnVisible(TTestRunColumn(-1)));
     TestrunTableColumns = saved;
 }
 

@@ -84,7 +84,7 @@ public:
     QStringList& Calls;
     bool TreeEnabled = true;
     bool EventsAttached = true;
-    int Page = 0;
+    TPageIndex Page = TPageIndex::Plate;
     bool PanelVisible = true;
     bool SpectrumMode = false;
     QString ProcessInfo = QStringLiteral("unset");
@@ -121,18 +121,18 @@ public:
         Calls << (visible ? QStringLiteral("area shown") : QStringLiteral("area hidden"));
     }
     void ResetContentFilter() override { Calls << QStringLiteral("reset content filter"); }
-    int ActivePage() const override { return Page; }
+    TPageIndex ActivePage() const override { return Page; }
     bool WorkingPanelVisible() const override { return PanelVisible; }
-    void ShowActivePage(int page) override { Calls << QStringLiteral("show page %1").arg(page); }
+    void ShowActivePage(TPageIndex page) override { Calls << QStringLiteral("show page %1").arg(int(page)); }
     void FillCharts(TProcessChain* chain) override
     {
         Calls << QStringLiteral("fill charts %1").arg(chain ? chain->GetRawDataTestRunID() : -1);
     }
-    void RefillChart(int page, bool blankCorrected) override
+    void RefillChart(TPageIndex page, bool blankCorrected) override
     {
-        Calls << QStringLiteral("refill %1%2").arg(page).arg(blankCorrected ? " blank corrected" : "");
+        Calls << QStringLiteral("refill %1%2").arg(int(page)).arg(blankCorrected ? " blank corrected" : "");
     }
-    void BuildLegend(int page) override { Calls << QStringLiteral("legend %1").arg(page); }
+    void BuildLegend(TPageIndex page) override { Calls << QStringLiteral("legend %1").arg(int(page)); }
     bool PlateInSpectrumMode() const override { return SpectrumMode; }
     void ReleaseDataRows() override { Calls << QStringLiteral("release rows"); }
     void FreePlateCells() override { Calls << QStringLiteral("free cells"); }

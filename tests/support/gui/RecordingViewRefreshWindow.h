@@ -13,18 +13,18 @@ namespace kivo::test {
 class RecordingViewRefreshWindow : public IViewRefreshWindow {
 public:
     QStringList Calls;
-    int32_t Page = 0;
+    TPageIndex Page = TPageIndex::Plate;
     bool PlateVisible = true;
     TSpectrumSelection PlateSpectrum;
     TSpectrumSelection TableSpectrum;
     TViewModeButtons Buttons;
     TTextInfo Panel;
 
-    int32_t ActivePage() const override { return Page; }
+    TPageIndex ActivePage() const override { return Page; }
     bool PlatePageVisible() const override { return PlateVisible; }
-    void SetChartPageVisible(int32_t page, bool visible) override
+    void SetChartPageVisible(TPageIndex page, bool visible) override
     {
-        Calls << QStringLiteral("tab %1 %2").arg(page).arg(visible ? "shown" : "hidden");
+        Calls << QStringLiteral("tab %1 %2").arg(int(page)).arg(visible ? "shown" : "hidden");
     }
     void SetInjectionMarkersVisible(bool visible) override
     {
@@ -51,16 +51,16 @@ public:
     {
         Calls << QStringLiteral("grid %1x%2").arg(columns).arg(rows);
     }
-    void BuildLegend(int32_t page) override { Calls << QStringLiteral("legend %1").arg(page); }
-    void SetWellScanMode(int32_t page) override { Calls << QStringLiteral("well scan mode %1").arg(page); }
+    void BuildLegend(TPageIndex page) override { Calls << QStringLiteral("legend %1").arg(int(page)); }
+    void SetWellScanMode(TPageIndex page) override { Calls << QStringLiteral("well scan mode %1").arg(int(page)); }
     void ApplyZoom() override { Calls << QStringLiteral("zoom"); }
     IDisplayInfo& ProcessInfoPanel() override { return Panel; }
     void RepaintProcessInfo() override { Calls << QStringLiteral("info"); }
     void StopNodeHint() override { Calls << QStringLiteral("hint stopped"); }
     void ShowAbsorbanceMode(TDisplaySettings mode) override { Calls << QStringLiteral("absorbance %1").arg(int(mode)); }
-    void ApplyPageSwitch(int32_t page, const TPageSwitchDecision&) override
+    void ApplyPageSwitch(TPageIndex page, const TPageSwitchDecision&) override
     {
-        Calls << QStringLiteral("page %1").arg(page);
+        Calls << QStringLiteral("page %1").arg(int(page));
     }
     void UpdateWellCommands() override { Calls << QStringLiteral("well commands"); }
     void ClearWorkingArea() override { Calls << QStringLiteral("working area cleared"); }

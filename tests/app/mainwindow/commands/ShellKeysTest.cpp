@@ -30,18 +30,18 @@ public:
 class FakeKeysHost : public IShellKeysHost {
 public:
     QStringList Calls;
-    int Page = TPageIndex::Plate;
+    TPageIndex Page = TPageIndex::Plate;
     bool Hidden = false;
     ZoomRecordingChart Chart {Calls};
 
-    int ActivePage() const override { return Page; }
-    void SetActivePage(int page) override
+    TPageIndex ActivePage() const override { return Page; }
+    void SetActivePage(TPageIndex page) override
     {
         Page = page;
-        Calls << QStringLiteral("page %1").arg(page);
+        Calls << QStringLiteral("page %1").arg(int(page));
     }
     void ZoomPlate(bool zoomIn) override { Calls << (zoomIn ? "plate zoom in" : "plate zoom out"); }
-    ICurvePlotController* PageChart(int page) override
+    ICurvePlotController* PageChart(TPageIndex page) override
     {
         if (page != TPageIndex::Signal)
             return nullptr;
@@ -78,7 +78,7 @@ TEST(ShellKeys, PlusAndMinusZoomThePlateOrTheChartWhateverTheModifiers)
 {
     const Qt::KeyboardModifiers any = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
     const struct {
-        int page;
+        TPageIndex page;
         int key;
         Qt::KeyboardModifiers modifiers;
         const char* expected; // empty: nothing
@@ -98,8 +98,8 @@ TEST(ShellKeys, PlusAndMinusZoomThePlateOrTheChartWhateverTheModifiers)
         FakeKeysHost host;
         host.Page = c.page;
         TShellKeys keys(host);
-        EXPECT_TRUE(keys.KeyReleased(c.key, c.modifiers)) << c.page << " " << c.key;
-        EXPECT_EQ(host.Calls, *c.expected ? QStringList {c.expected} : QStringList {}) << c.page << " " << c.key;
+        EXPECT_TRUE(keys.KeyReleased(c.key, c.modifiers)) << int(c.page) << " " << c.key;
+        EXPECT_EQ(host.Calls, *c.expected ? QStringList {c.expected} : QStringList {}) << int(c.page) << " " << c.key;
     }
 
     // The service keys need exactly Ctrl and Shift.

@@ -48,7 +48,7 @@ TEST(TemplateCommands, DescriptionNamesRangesActionsAndTheStartPage)
         window.templates.GetTemplateDescription(lines);
         return lines;
     };
-    const TTemplateStartPage plate {0, QStringLiteral("Microplate"), TPlateViewMode::Values, false};
+    const TTemplateStartPage plate {TPageIndex::Plate, QStringLiteral("Microplate"), TPlateViewMode::Values, false};
 
     // The one range spans all 30 cycles: no range line.
     EXPECT_EQ(describe(plate), QStringList({"- Start with page: Microplate", "  Display values"}));
@@ -66,7 +66,7 @@ TEST(TemplateCommands, DescriptionNamesRangesActionsAndTheStartPage)
     ASSERT_EQ(
         window.Engine().CreateKineticProcess(chain->GetRawDataProcessID(), slope, id, chain->GetChainID()), CreateOK);
     const TEvaluationProcess* process = chain->GetProcessByID(id);
-    const QStringList lines = describe({1, QStringLiteral("Table"), TPlateViewMode::Values, false});
+    const QStringList lines = describe({TPageIndex::Table, QStringLiteral("Table"), TPlateViewMode::Values, false});
     EXPECT_EQ(lines,
         QStringList({"- Ranges and Baselines:", "   Range 1 from 5 to 20", "   BaseLine 2 from 1 to 3",
             "- Performed actions:", "    1. " + GetGroupCaption(process) + ": " + GetProcessCaption(process, true),
@@ -87,7 +87,7 @@ TEST(TemplateCommands, DescriptionNamesRangesActionsAndTheStartPage)
     };
     for (const auto& m : modes) {
         SCOPED_TRACE(int(m.mode));
-        const QStringList all = describe({0, QStringLiteral("Microplate"), m.mode, m.wellScan});
+        const QStringList all = describe({TPageIndex::Plate, QStringLiteral("Microplate"), m.mode, m.wellScan});
         const qsizetype at = all.indexOf(QStringLiteral("- Start with page: Microplate"));
         ASSERT_GE(at, 0);
         EXPECT_EQ(all.mid(at + 1), m.tail);

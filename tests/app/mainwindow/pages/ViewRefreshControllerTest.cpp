@@ -316,15 +316,15 @@ public:
     QStringList Calls;
     std::unique_ptr<TRows> Replaced;
     void ChangeView() override { Calls << QStringLiteral("change view"); }
-    int32_t LegendBoxWidth(int32_t) const override { return 215; }
-    std::vector<QRect> LegendSquares(int32_t) const override
+    int32_t LegendBoxWidth(TPageIndex) const override { return 215; }
+    std::vector<QRect> LegendSquares(TPageIndex) const override
     {
         std::vector<QRect> squares;
         for (const TLegendPlace& place : TLegendBuilder::Layout(215, 80, Rows.VisibleCount()))
             squares.push_back(place.Square);
         return squares;
     }
-    void ShowLegendDragMarker(int32_t, const std::optional<QRect>& target) override
+    void ShowLegendDragMarker(TPageIndex, const std::optional<QRect>& target) override
     {
         Calls << (target ? QStringLiteral("marker") : QStringLiteral("no marker"));
     }
@@ -362,20 +362,20 @@ TEST(DisplayControls, LegendDragMovesTheRowAndItsOwnRowChangesNothing)
     const std::vector<int> order = rows.GetDisplayOrder(true);
     ASSERT_EQ(order.size(), 2u);
 
-    controls.LegendMouseDown(0, 20, LegendLine(0), true, false, false);
+    controls.LegendMouseDown(TPageIndex::Plate, 20, LegendLine(0), true, false, false);
     EXPECT_TRUE(controls.LegendDragging());
-    EXPECT_FALSE(controls.LegendMouseUp(0, 20, LegendLine(0), false)) << "no move";
-    controls.LegendMouseDown(0, 20, LegendLine(0), true, false, false);
-    controls.LegendMouseMove(0, 20, LegendLine(0) + 2);
-    EXPECT_FALSE(controls.LegendMouseUp(0, 20, LegendLine(0) + 2, false)) << "its own row";
+    EXPECT_FALSE(controls.LegendMouseUp(TPageIndex::Plate, 20, LegendLine(0), false)) << "no move";
+    controls.LegendMouseDown(TPageIndex::Plate, 20, LegendLine(0), true, false, false);
+    controls.LegendMouseMove(TPageIndex::Plate, 20, LegendLine(0) + 2);
+    EXPECT_FALSE(controls.LegendMouseUp(TPageIndex::Plate, 20, LegendLine(0) + 2, false)) << "its own row";
     EXPECT_EQ(rows.GetDisplayOrder(true), order);
-    controls.LegendMouseDown(0, 20, LegendLine(0), true, false, true);
+    controls.LegendMouseDown(TPageIndex::Plate, 20, LegendLine(0), true, false, true);
     EXPECT_FALSE(controls.LegendDragging()) << "Ctrl starts no drag";
 
     f.Clear();
-    controls.LegendMouseDown(0, 20, LegendLine(0), true, false, false);
-    controls.LegendMouseMove(0, 20, LegendLine(1));
-    EXPECT_TRUE(controls.LegendMouseUp(0, 20, LegendLine(1), false));
+    controls.LegendMouseDown(TPageIndex::Plate, 20, LegendLine(0), true, false, false);
+    controls.LegendMouseMove(TPageIndex::Plate, 20, LegendLine(1));
+    EXPECT_TRUE(controls.LegendMouseUp(TPageIndex::Plate, 20, LegendLine(1), false));
     EXPECT_EQ(rows.GetDisplayOrder(true), (std::vector<int> {order[1], order[0]}));
     EXPECT_TRUE(f.views.Calls.contains("legend 0")) << "legend and views refreshed";
     EXPECT_EQ(window.Calls.last(), "no marker");

@@ -80,7 +80,7 @@ TEST(SpectrumSelection, ItemsAndTheirMeaning)
 TEST(PageSwitch, ChartPagesNeedTheirData)
 {
     struct Case {
-        int32_t page;
+        TPageIndex page;
         TPageSwitchFacts facts;
         bool accepted;
         std::optional<int32_t> chartMode;
@@ -107,10 +107,10 @@ TEST(PageSwitch, ChartPagesNeedTheirData)
     };
     for (const auto& c : cases) {
         const TPageSwitchDecision d = DecidePageSwitch(c.page, c.facts);
-        EXPECT_EQ(d.Accepted, c.accepted) << c.page;
-        EXPECT_EQ(d.ChartMode, c.chartMode) << c.page;
+        EXPECT_EQ(d.Accepted, c.accepted) << int(c.page);
+        EXPECT_EQ(d.ChartMode, c.chartMode) << int(c.page);
         if (d.ChartMode) {
-            EXPECT_FALSE(d.SelectionColumnVisible || d.ZoomEditEnabled || d.ColorSettingsEnabled) << c.page;
+            EXPECT_FALSE(d.SelectionColumnVisible || d.ZoomEditEnabled || d.ColorSettingsEnabled) << int(c.page);
         }
     }
     const TPageSwitchDecision plate = DecidePageSwitch(TPageIndex::Plate, full);

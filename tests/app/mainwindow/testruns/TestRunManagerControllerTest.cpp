@@ -29,12 +29,12 @@ TTestRunRow listRow(int32_t number, int wells = 96, const QString& measType = QS
 {
     TTestRunRow row;
     row.TestRunNo = number;
-    row.Values[trcSigned] = isSigned ? QStringLiteral("yes") : QString();
-    row.Values[trcWells] = QString::number(wells);
-    row.Values[trcMeasType] = measType;
-    row.Values[trcTestId] = QString::number(number);
-    row.Values[trcWellScan] = wellScan;
-    row.Values[trcSettings] = QStringLiteral("*");
+    row.Value(TTestRunColumn::Signed) = isSigned ? QStringLiteral("yes") : QString();
+    row.Value(TTestRunColumn::Wells) = QString::number(wells);
+    row.Value(TTestRunColumn::MeasType) = measType;
+    row.Value(TTestRunColumn::TestId) = QString::number(number);
+    row.Value(TTestRunColumn::WellScan) = wellScan;
+    row.Value(TTestRunColumn::Settings) = QStringLiteral("*");
     return row;
 }
 
@@ -549,27 +549,28 @@ TEST(TestRunManagerController, TheListSortsByTheKindOfItsColumn)
     QAbstractItemModelTester modelTester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QAbstractItemModelTester proxyTester(&sorted, QAbstractItemModelTester::FailureReportingMode::Warning);
     TTestRuns rows {listRow(9), listRow(10), listRow(100), listRow(2)};
-    rows[0].Values[trcModified] = QStringLiteral("INVALID");
-    rows[1].Values[trcSigned] = QStringLiteral("yes");
-    rows[2].Values[trcSigned] = QStringLiteral("yes");
-    rows[2].Values[trcSettings] = QStringLiteral("<settings/>");
+    rows[0].Value(TTestRunColumn::Modified) = QStringLiteral("INVALID");
+    rows[1].Value(TTestRunColumn::Signed) = QStringLiteral("yes");
+    rows[2].Value(TTestRunColumn::Signed) = QStringLiteral("yes");
+    rows[2].Value(TTestRunColumn::Settings) = QStringLiteral("<settings/>");
     model.SetRows({}, rows);
-    sorted.sort(trcTestId, Qt::AscendingOrder);
+    sorted.sort(int(TTestRunColumn::TestId), Qt::AscendingOrder);
     QStringList order;
     for (int row = 0; row < sorted.rowCount(); ++row)
-        order << sorted.index(row, trcTestId).data().toString();
+        order << sorted.index(row, int(TTestRunColumn::TestId)).data().toString();
     EXPECT_EQ(order, QStringList({"2", "9", "10", "100"})); // as numbers, not as texts
-    EXPECT_EQ(
-        model.index(0, trcTestName).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Invalid));
-    EXPECT_EQ(model.index(1, trcTestName).data(TTestRunListModel::RowStyleRole).toInt(),
+    EXPECT_EQ(model.index(0, int(TTestRunColumn::TestName)).data(TTestRunListModel::RowStyleRole).toInt(),
+        int(TTestRunRowStyle::Invalid));
+    EXPECT_EQ(model.index(1, int(TTestRunColumn::TestName)).data(TTestRunListModel::RowStyleRole).toInt(),
         int(TTestRunRowStyle::SignedWithoutSettings));
-    EXPECT_EQ(model.index(2, trcTestName).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Normal));
-    EXPECT_EQ(model.CellText(7, trcTestName), QString());
-    EXPECT_EQ(model.CellText(0, trcCount), QString());
+    EXPECT_EQ(model.index(2, int(TTestRunColumn::TestName)).data(TTestRunListModel::RowStyleRole).toInt(),
+        int(TTestRunRowStyle::Normal));
+    EXPECT_EQ(model.CellText(7, TTestRunColumn::TestName), QString());
+    EXPECT_EQ(model.CellText(0, TTestRunColumn(TestRunColumnCount)), QString());
 
-    sorted.SetColumnFilter(trcTestId, QStringLiteral("10"));
+    sorted.SetColumnFilter(int(TTestRunColumn::TestId), QStringLiteral("10"));
     EXPECT_EQ(sorted.rowCount(), 2); // 10 and 100
-    sorted.SetColumnFilter(trcTestId, {});
+    sorted.SetColumnFilter(int(TTestRunColumn::TestId), {});
     model.SetRows({}, {listRow(1)});
     EXPECT_EQ(sorted.rowCount(), 1);
 }

@@ -29,12 +29,15 @@ namespace {
 template <class Base = MainWindowOnRun> struct FirstShowOf : Base {
     using Base::Base;
 
-    TCurveController& ChartOf(int page) const { return *dynamic_cast<TCurveController*>(this->form->PageChart(page)); }
+    TCurveController& ChartOf(TPageIndex page) const
+    {
+        return *dynamic_cast<TCurveController*>(this->form->PageChart(page));
+    }
     TContentFilterTreeController& Filter() const { return this->form->Controller().ContentFilter(); }
-    void ClickTab(int page)
+    void ClickTab(TPageIndex page)
     {
         QTabBar* bar = this->form->WorkingPages()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(page)).center());
         QApplication::processEvents();
     }
     // The wells of the first content of the current run, as the content filter lists them.
@@ -52,7 +55,7 @@ template <class Base = MainWindowOnRun> struct FirstShowOf : Base {
         return {};
     }
     // The title of the chart's value axis.
-    QString ValueAxisTitle(int page) const
+    QString ValueAxisTitle(TPageIndex page) const
     {
         const TCurveController& chart = ChartOf(page);
         return chart.Axes.empty() ? QString() : chart.Axes.front()->Title;

@@ -113,7 +113,7 @@ TEST(FitChartPagesEndToEnd, FourParameterStandardCurveOnRun1)
     TStandardsCalcProcess* curve = nullptr;
     ASSERT_NO_FATAL_FAILURE(f.MakeFourParameterCurve(curve));
 
-    EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(TPageIndex::Standards));
+    EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(int(TPageIndex::Standards)));
     f.form->SetActivePage(TPageIndex::Standards);
     f.Check(curve, true);
     f.Standards().Refill(false);
@@ -261,7 +261,7 @@ TEST(FitChartPagesEndToEnd, EnzymePlotsSteppedOnRun2)
     }
     ASSERT_TRUE(f.CloseDialog());
     ASSERT_NE(made[0], made[1]);
-    EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(TPageIndex::Enzyme));
+    EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(int(TPageIndex::Enzyme)));
     for (TEvaluationProcess* process : made)
         f.Check(process, true);
 

@@ -269,7 +269,7 @@ void WalkByKeys(bool modern)
     QTableView* grid = manager->Grid();
     int row = -1;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
-        if (grid->model()->index(r, trcTestId).data(TTestRunListModel::TestRunNoRole).toInt() == 1)
+        if (grid->model()->index(r, int(TTestRunColumn::TestId)).data(TTestRunListModel::TestRunNoRole).toInt() == 1)
             row = r;
     ASSERT_GE(row, 0) << "run 1 is not listed";
     ASSERT_TRUE(grid->hasFocus() || (grid->setFocus(), QTest::qWaitFor([grid] { return grid->hasFocus(); }, 5000)));
@@ -320,7 +320,7 @@ void WalkByKeys(bool modern)
     // Export the table.
     ASSERT_TRUE(MainWindowOnRun::Activate(f.form.get()));
     QTabWidget* pages = f.form->WorkingPages();
-    while (pages->currentIndex() != TPageIndex::Table) {
+    while (TPageIndex(pages->currentIndex()) != TPageIndex::Table) {
         const int was = pages->currentIndex();
         PressKey(Qt::Key_PageDown, Qt::ControlModifier);
         ASSERT_NE(pages->currentIndex(), was) << "Ctrl+PgDown stays on page " << was;
@@ -357,7 +357,7 @@ TEST(KeyboardPath, ChartPagesLeaveTheWindowsLettersToTheMenus)
         int32_t Run;
         const char* Command; // the calculation that shows the page; empty: the run shows it
         TProcessType Type;
-        int Page;
+        TPageIndex Page;
     } runs[] = {
         {1, CalcCommand::StandardsCurveCalc, tpStandardsCalculation, TPageIndex::Standards},
         {2, CalcCommand::EnzymKinCalc, tpEnzymKinetic, TPageIndex::Enzyme},
@@ -371,12 +371,12 @@ TEST(KeyboardPath, ChartPagesLeaveTheWindowsLettersToTheMenus)
             ASSERT_NE(f.MakeCalculation(f.Raw(), r.Command, r.Type), nullptr) << f.LastBox();
         }
         QTabWidget* pages = f.form->WorkingPages();
-        ASSERT_TRUE(pages->isTabVisible(r.Page)) << r.Run << " " << r.Page;
+        ASSERT_TRUE(pages->isTabVisible(int(r.Page))) << r.Run << " " << int(r.Page);
         for (const bool modern : {true, false}) {
             ScopedMenuStyle style(*f.form, modern);
-            pages->setCurrentIndex(r.Page);
+            pages->setCurrentIndex(int(r.Page));
             QApplication::processEvents();
-            SCOPED_TRACE(std::string(StyleName(modern)) + ", page " + pages->tabText(r.Page).toStdString());
+            SCOPED_TRACE(std::string(StyleName(modern)) + ", page " + pages->tabText(int(r.Page)).toStdString());
             EXPECT_EQ(MnemonicClashes(f.form.get()), "");
         }
     }

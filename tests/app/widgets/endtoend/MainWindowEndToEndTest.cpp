@@ -99,14 +99,14 @@ TEST(MainWindowEndToEnd, Run2ShowsPlateTreeTableAndSignalCurves)
     const TPlate* plate = w.Chain()->PlateManager()->GetPlate(0);
     EXPECT_EQ(w.form->PlatePage()->ShownPlate(), plate);
     EXPECT_TRUE(w.form->TestRunInfoGroup()->isVisible());
-    EXPECT_EQ(w.form->WorkingPages()->currentIndex(), TPageIndex::Plate);
-    EXPECT_TRUE(w.form->WorkingPages()->isTabVisible(TPageIndex::Table));
+    EXPECT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Plate));
+    EXPECT_TRUE(w.form->WorkingPages()->isTabVisible(int(TPageIndex::Table)));
     EXPECT_GT(w.form->WorkflowTree()->model()->rowCount(), 0);
     EXPECT_TRUE(w.form->WorkflowTree()->model()->index(0, 0).data().toString().contains("(2)"));
     SaveWidgetShot(*w.form, QStringLiteral("main-window-run2"));
 
     // The table page: one row per measured well.
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     ASSERT_NE(w.TableGrid(), nullptr);
     EXPECT_EQ(w.TableGrid()->model()->rowCount(), 48);
@@ -126,7 +126,7 @@ TEST(MainWindowEndToEnd, Run2ShowsPlateTreeTableAndSignalCurves)
     }
     w.form->GetPlateViewController()->SelectCell(1, 1, true);
     w.form->GetPlateViewController()->SelectCell(1, 2, true);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Signal);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Signal));
     const TSignalFillResult filled = w.form->Controller().SignalComposer().ShowSignalCurves(true);
     // The chart itself is the null factory's here; the composer's curves are what reached it.
     EXPECT_TRUE(filled.Ran);
@@ -236,7 +236,7 @@ TEST(MainWindowEndToEnd, Run2PlateCellsShowTheMeasuredValues)
     SaveWidgetShot(*w.form, QStringLiteral("main-window-run2-plate"));
 
     // The table page shows the same wells' values.
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     ASSERT_NE(w.TableGrid(), nullptr);
     const QAbstractItemModel* table = w.TableGrid()->model();

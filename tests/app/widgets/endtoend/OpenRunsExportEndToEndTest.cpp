@@ -67,7 +67,7 @@ struct OpenRunsOf : MainWindowOnRun {
     TTableViewController* Table() const { return dynamic_cast<TTableViewController*>(form->GetTableViewController()); }
     void ShowTablePage()
     {
-        form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+        form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
         QApplication::processEvents();
     }
     // The captions the table view's header shows.

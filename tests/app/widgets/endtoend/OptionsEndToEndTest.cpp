@@ -93,7 +93,7 @@ TEST(OptionsEndToEnd, CsvExportOfRun2FollowsTheFileExportSettings)
     const QString expected = built.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
     ASSERT_TRUE(expected.endsWith(QStringLiteral("_x.") + ExportFormat)) << built.toStdString();
     ASSERT_GT(expected.size(), 6) << built.toStdString();
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     auto* csv = f.form->TablePage()->findChild<QPushButton*>(QStringLiteral("ExportCsv"));
     ASSERT_NE(csv, nullptr);
@@ -137,7 +137,7 @@ TEST(OptionsEndToEnd, PlateWorkbookOfRun2HasTheHeaderBelowTheData)
 
     KeptBooks books;
     ASSERT_TRUE(f.Click(f.Raw()));
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     QApplication::processEvents();
     f.program.Boxes.Clear();
     f.program.Boxes.EnqueueButton(1); // the current cycle

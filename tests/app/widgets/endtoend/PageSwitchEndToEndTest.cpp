@@ -28,7 +28,7 @@ TEST(PageSwitchEndToEnd, ModeCommandsAndSelectionColumnFollowThePage)
     EXPECT_TRUE(selectionColumnShown());
 
     struct Case {
-        int Page;
+        TPageIndex Page;
         bool PlateItems;
         bool SelectionColumn;
         bool KmVmax;
@@ -41,10 +41,10 @@ TEST(PageSwitchEndToEnd, ModeCommandsAndSelectionColumnFollowThePage)
         {TPageIndex::Plate, true, true, false},
     };
     for (const Case& c : cases) {
-        w.form->WorkingPages()->setCurrentIndex(c.Page);
+        w.form->WorkingPages()->setCurrentIndex(int(c.Page));
         QApplication::processEvents();
-        SCOPED_TRACE(c.Page);
-        EXPECT_EQ(w.form->WorkingPages()->currentIndex(), c.Page);
+        SCOPED_TRACE(int(c.Page));
+        EXPECT_EQ(w.form->WorkingPages()->currentIndex(), int(c.Page));
         EXPECT_EQ(state(S::ValueMode).Enabled, c.PlateItems);
         EXPECT_EQ(state(S::ColorMode).Enabled, c.PlateItems);
         EXPECT_EQ(state(S::CurveMode).Enabled, c.PlateItems);

@@ -108,14 +108,14 @@ TEST_P(PrintCurrentRunEndToEnd, HoldsTheReopenedRunBeforeItsPagesAreShown)
     TTestRunLifecycle& runs = f.form->Controller().Lifecycle();
     ASSERT_EQ(runs.LoadTestRun(std::vector<int32_t> {1, 9}, false).Loaded, 2);
     QApplication::processEvents();
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     f.program.Boxes.EnqueueButton(GetParam());
     ASSERT_TRUE(f.Trigger(CalcCommand::CloseAll));
     ASSERT_EQ(f.Chain(), nullptr) << f.LastBox();
     ASSERT_EQ(runs.LoadTestRun(std::vector<int32_t> {1}, false).Loaded, 1);
     QApplication::processEvents();
-    ASSERT_NE(f.form->WorkingPages()->currentIndex(), TPageIndex::Table);
+    ASSERT_NE(f.form->WorkingPages()->currentIndex(), int(TPageIndex::Table));
 
     const Report first = PrintRunReport(f, p, QStringLiteral("first"));
     // The table it printed: run 1's wells, every one a row.
@@ -140,15 +140,15 @@ TEST_P(PrintCurrentRunEndToEnd, HoldsTheReopenedRunBeforeItsPagesAreShown)
     EXPECT_TRUE(first.Text.contains(QStringLiteral("Concentrations in ng/ml"))) << first.Text.toStdString();
     EXPECT_TRUE(first.Text.contains(QStringLiteral("\nOD\n"))) << first.Text.toStdString();
 
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     QStringList shownCaptions;
     for (const TTableViewColumn& column : table->Columns())
         if (column.Visible)
             shownCaptions << column.Header.Caption;
     EXPECT_EQ(printedCaptions, shownCaptions);
-    for (const int32_t page : {TPageIndex::Standards, TPageIndex::Protocol, TPageIndex::Plate}) {
-        f.form->WorkingPages()->setCurrentIndex(page);
+    for (const TPageIndex page : {TPageIndex::Standards, TPageIndex::Protocol, TPageIndex::Plate}) {
+        f.form->WorkingPages()->setCurrentIndex(int(page));
         QApplication::processEvents();
     }
     const Report second = PrintRunReport(f, p, QStringLiteral("second"));

@@ -53,7 +53,7 @@ inline void ClearPrintList(TKivoPrintDialog& dialog)
 // click in its open list, as the user does; false when the box is not there to tick.
 inline bool ShowTableOfAllCycles(MainWindowOnRun& f)
 {
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     auto* groups = f.form->TablePage()->findChild<QComboBox*>(QStringLiteral("CBIntervalGroup"));
     if (!groups || !groups->isVisible())

@@ -28,7 +28,7 @@ namespace {
 struct ProtocolPages : MainWindowOnRun {
     using MainWindowOnRun::MainWindowOnRun;
 
-    TViewController* Page(int page) const
+    TViewController* Page(TPageIndex page) const
     {
         TParameterPages& pages = form->ParameterPages();
         IParamViewController& controller = page == TPageIndex::Protocol ? pages.Protocol()
@@ -37,10 +37,10 @@ struct ProtocolPages : MainWindowOnRun {
         return dynamic_cast<TViewController*>(&controller);
     }
     // The page's tab shown, as a click on it would.
-    TViewController* Show(int page)
+    TViewController* Show(TPageIndex page)
     {
-        form->WorkingPages()->setTabVisible(page, true);
-        form->WorkingPages()->setCurrentIndex(page);
+        form->WorkingPages()->setTabVisible(int(page), true);
+        form->WorkingPages()->setCurrentIndex(int(page));
         QApplication::processEvents();
         return Page(page);
     }
@@ -140,7 +140,7 @@ TEST(ProtocolPagesEndToEnd, PagesOfTheRunsShowTheirTables)
 
         TViewController* user = f.Show(TPageIndex::UserParameters);
         ASSERT_NE(user, nullptr);
-        EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(TPageIndex::UserParameters));
+        EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(int(TPageIndex::UserParameters)));
         const QStringList userTexts = ProtocolTexts(*user);
         for (const QString& value : c.UserValues)
             EXPECT_TRUE(userTexts.contains(value))
@@ -243,7 +243,7 @@ TEST(ProtocolPagesEndToEnd, PrintedPageHasASectionPerTable)
 TEST(ProtocolPagesEndToEnd, PrintedPagesHoldTheCommentAndTheAuditTrail)
 {
     struct Page {
-        int Index;
+        TPageIndex Index;
         TPrintPanel Panel;
         const char* Title;
     };

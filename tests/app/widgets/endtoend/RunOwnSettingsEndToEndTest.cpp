@@ -88,9 +88,9 @@ bool wizardWithFourParameterFit(MainWindowOnRun& f)
     return f.LastOf(tpStandardsCalculation) != nullptr;
 }
 
-void showPage(MainWindowOnRun& f, int page)
+void showPage(MainWindowOnRun& f, TPageIndex page)
 {
-    f.form->WorkingPages()->setCurrentIndex(page);
+    f.form->WorkingPages()->setCurrentIndex(int(page));
     QApplication::processEvents();
 }
 

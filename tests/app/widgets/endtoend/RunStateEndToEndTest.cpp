@@ -61,9 +61,9 @@ struct RunWindow : MainWindowOnRun {
         return GetEngineProcessManager()->FindChainOfTestRun(run, chainId)
             && ClickNode(Workflow().GetDataSource()->GetTestRunNode(chainId)) && Chain()->GetRawDataTestRunID() == run;
     }
-    void ShowPage(int page)
+    void ShowPage(TPageIndex page)
     {
-        form->WorkingPages()->setCurrentIndex(page);
+        form->WorkingPages()->setCurrentIndex(int(page));
         QApplication::processEvents();
     }
     // The boxes shown since the last call whose caption is the text.
@@ -94,15 +94,15 @@ QStringList RowNumberDisagreements(RunWindow& w)
     QStringList found;
     TRows& rows = w.form->Controller().Rows();
     const std::vector<int> order = rows.GetDisplayOrder(true);
-    for (const int page : {TPageIndex::Plate, TPageIndex::Table}) {
+    for (const TPageIndex page : {TPageIndex::Plate, TPageIndex::Table}) {
         w.ShowPage(page);
         const TLegendEntries& legend = w.form->PagesRefresh().Legend(page);
         if (legend.Rows != std::vector<int32_t>(order.begin(), order.end()))
-            found << QStringLiteral("page %1: the legend's rows are in another order").arg(page);
+            found << QStringLiteral("page %1: the legend's rows are in another order").arg(int(page));
         for (size_t i = 0; i < legend.Texts.size(); ++i)
             if (!legend.Texts[i].Caption.startsWith(QStringLiteral("%1. ").arg(i + 1)))
                 found << QStringLiteral("page %1: legend entry %2 reads %3")
-                             .arg(page)
+                             .arg(int(page))
                              .arg(i + 1)
                              .arg(legend.Texts[i].Caption);
     }
@@ -179,7 +179,7 @@ TEST(RunStateEndToEnd, OnlyAChangeOfTheUsersIsAskedForOrToldOf)
         const char* What;
         bool LoggedIn;
         int32_t Run;
-        int LastPage;
+        TPageIndex LastPage;
         const char* Box;
     } cases[] = {
         {"full rights", true, 2, TPageIndex::Plate, "Save changes?"},
@@ -190,8 +190,8 @@ TEST(RunStateEndToEnd, OnlyAChangeOfTheUsersIsAskedForOrToldOf)
         RunWindow w({c.Run}, c.LoggedIn);
         ASSERT_TRUE(w.Ready());
         ASSERT_TRUE(w.Click(w.Raw()));
-        for (const int page : {int(TPageIndex::Table), int(TPageIndex::Signal), c.LastPage})
-            if (w.form->WorkingPages()->isTabVisible(page))
+        for (const TPageIndex page : {TPageIndex::Table, TPageIndex::Signal, c.LastPage})
+            if (w.form->WorkingPages()->isTabVisible(int(page)))
                 w.ShowPage(page);
         const QString box = QString::fromLatin1(c.Box);
         w.Boxes(box);

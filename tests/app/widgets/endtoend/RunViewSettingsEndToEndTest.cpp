@@ -55,7 +55,7 @@ TEST(RunViewSettingsEndToEnd, ProtocolPageOpensAtItsTopAlthoughTheMemoTakesTheFo
     auto* protocol = dynamic_cast<TProtocolViewController*>(&f.form->ParameterPages().Protocol());
     ASSERT_NE(protocol, nullptr);
     EXPECT_FALSE(protocol->ScrollToTopPending);
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Protocol));
     QApplication::processEvents();
     QScrollArea* box = protocol->Box();
     QScrollBar* scroll = box->verticalScrollBar();
@@ -74,8 +74,8 @@ TEST(RunViewSettingsEndToEnd, ProtocolPageOpensAtItsTopAlthoughTheMemoTakesTheFo
     ASSERT_TRUE(MainWindowOnRun::Activate(f.form.get()));
     // Left scrolled to its bottom, then shown again.
     scroll->setValue(scroll->maximum());
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Protocol));
     QApplication::processEvents();
     ASSERT_GT(scroll->value(), 0);
     EXPECT_TRUE(protocol->ScrollToTopPending) << "showing the page starts the wait";
@@ -91,8 +91,8 @@ TEST(RunViewSettingsEndToEnd, ProtocolPageOpensAtItsTopAlthoughTheMemoTakesTheFo
     EXPECT_EQ(scroll->value(), scroll->maximum()) << "without the wait the page stays where it was";
 
     box->setFocus(Qt::OtherFocusReason);
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
+    f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Protocol));
     QApplication::processEvents();
     ASSERT_TRUE(protocol->ScrollToTopPending);
     GetKivoFormSettings()->RegisterActivePageSettings();
@@ -166,7 +166,7 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     EXPECT_TRUE(legendColumn->isChecked());
     EXPECT_TRUE(f.form->GetPlateViewController()->GetLegendInFirstColumn());
     EXPECT_TRUE(allIntervals->isChecked());
-    EXPECT_EQ(f.form->WorkingPages()->currentIndex(), TPageIndex::Table);
+    EXPECT_EQ(f.form->WorkingPages()->currentIndex(), int(TPageIndex::Table));
     EXPECT_EQ(f.form->TableIntervalGroups().Checks, (std::vector<bool> {false, true}));
     auto* table = dynamic_cast<TTableViewController*>(f.form->GetTableViewController());
     ASSERT_NE(table, nullptr);
@@ -184,7 +184,7 @@ TEST(RunViewSettingsEndToEnd, ActivePageShownByItsStoredName)
     struct Case {
         const char* Name;
         bool Known;
-        int Page; // the page shown after it
+        TPageIndex Page; // the page shown after it
     };
     const Case cases[] = {
         {"TableView", true, TPageIndex::Table},
@@ -200,8 +200,8 @@ TEST(RunViewSettingsEndToEnd, ActivePageShownByItsStoredName)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(Host(f).ShowPageByName(QString::fromLatin1(c.Name)), c.Known);
         QApplication::processEvents();
-        EXPECT_EQ(f.form->WorkingPages()->currentIndex(), c.Page);
-        EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(c.Page));
+        EXPECT_EQ(f.form->WorkingPages()->currentIndex(), int(c.Page));
+        EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(int(c.Page)));
     }
     EXPECT_EQ(Host(f).GetActivePageName(), QStringLiteral("HiddenParametersView"));
     f.form->SetActivePage(TPageIndex::Plate);

@@ -64,10 +64,10 @@ struct SignalWindow : MainWindowOnRun {
     TContentFilterTreeDataSource& Filter() const { return *form->Controller().ContentFilter().GetDataSource(); }
 
     // A click on the page's tab.
-    void ClickTab(int page)
+    void ClickTab(TPageIndex page)
     {
         QTabBar* bar = form->WorkingPages()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(page)).center());
         QApplication::processEvents();
     }
     // The first node of one measured wavelength below the run's node.
@@ -173,9 +173,9 @@ TEST(SignalPageEndToEnd, TreesCheckedOnRun2GiveTwoCurvesOfThirtyPoints)
 {
     SignalWindow w({2});
     ASSERT_TRUE(w.Ready());
-    ASSERT_TRUE(w.form->WorkingPages()->isTabVisible(TPageIndex::Signal));
+    ASSERT_TRUE(w.form->WorkingPages()->isTabVisible(int(TPageIndex::Signal)));
     // The real page, no placeholder.
-    EXPECT_EQ(w.form->WorkingPages()->widget(TPageIndex::Signal), &w.Page());
+    EXPECT_EQ(w.form->WorkingPages()->widget(int(TPageIndex::Signal)), &w.Page());
     EXPECT_EQ(w.Page().Chart, w.Chart().GetChart());
     // Shown once, the page chose its first curves; unticked, they stay unticked.
     w.ClickTab(TPageIndex::Signal);

@@ -40,10 +40,10 @@ struct SpectrumBoxesWindow : MainWindowOnRun {
     ITableViewController& Table() const { return *form->GetTableViewController(); }
     bool SelectionColumnShown() const { return !form->WorkflowTree()->isColumnHidden(1); }
     // The page made current; true once it shows.
-    bool ShowPage(int page)
+    bool ShowPage(TPageIndex page)
     {
         form->SetActivePage(page);
-        return QTest::qWaitFor([&] { return form->WorkingPages()->currentIndex() == page; }, 5000);
+        return QTest::qWaitFor([&] { return TPageIndex(form->WorkingPages()->currentIndex()) == page; }, 5000);
     }
 };
 

@@ -41,9 +41,9 @@ struct TableOnRun : MainWindowOnRun {
     using MainWindowOnRun::MainWindowOnRun;
 
     TTableViewController* Table() const { return dynamic_cast<TTableViewController*>(form->GetTableViewController()); }
-    void ShowPage(int page)
+    void ShowPage(TPageIndex page)
     {
-        form->WorkingPages()->setCurrentIndex(page);
+        form->WorkingPages()->setCurrentIndex(int(page));
         QApplication::processEvents();
     }
     // What the table's data rows show, column after column of the visible ones.
@@ -217,10 +217,10 @@ TEST(TablePageEndToEnd, KeptAcrossPageSwitchesAndBuiltAnewAfterACalculationChang
     ASSERT_NE(built, nullptr);
     const QStringList maxima = w.TableTexts();
     ASSERT_FALSE(maxima.isEmpty());
-    for (const int page : {int(TPageIndex::Plate), int(TPageIndex::Protocol)}) {
+    for (const TPageIndex page : {TPageIndex::Plate, TPageIndex::Protocol}) {
         w.ShowPage(page);
         w.ShowPage(TPageIndex::Table);
-        SCOPED_TRACE(page);
+        SCOPED_TRACE(int(page));
         EXPECT_EQ(w.Table()->List(), built) << "nothing changed, yet the table was built again";
         EXPECT_EQ(w.TableTexts(), maxima);
     }

@@ -79,8 +79,8 @@ struct WindowForUser : MainWindowOnRun {
     }
     TParameterMemo* CommentMemo()
     {
-        form->WorkingPages()->setTabVisible(TPageIndex::Protocol, true);
-        form->WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
+        form->WorkingPages()->setTabVisible(int(TPageIndex::Protocol), true);
+        form->WorkingPages()->setCurrentIndex(int(TPageIndex::Protocol));
         QApplication::processEvents();
         auto* page = dynamic_cast<TViewController*>(&form->ParameterPages().Protocol());
         return page ? test::CommentMemo(*page) : nullptr;

@@ -346,7 +346,7 @@ TEST(ViewWindowsEndToEnd, TableWorkbookOfRun1WithAStandardCurveHoldsItsFitSheetA
     workflow.ShowNodeInNextRow(concentrations);
     w.form->Controller().RowSelectionChanged();
     workflow.FocusProcessNode(standards);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     QString unit;
     chain->GetParameters()->GetStringValue(SP_ConcUnit, 0, unit);
@@ -407,8 +407,8 @@ TEST(ViewWindowsEndToEnd, SavedLayoutAssignedFromTheManagerWindowToClosedRuns1An
 
     // Run 1 carries the modified mark in the list read again.
     manager->Controller().ReloadTestRuns();
-    EXPECT_EQ(list.CellText(list.RowOfTestRun(1), trcModified).trimmed(), QStringLiteral("M"));
-    EXPECT_NE(list.CellText(list.RowOfTestRun(2), trcModified).trimmed(), QStringLiteral("M"));
+    EXPECT_EQ(list.CellText(list.RowOfTestRun(1), TTestRunColumn::Modified).trimmed(), QStringLiteral("M"));
+    EXPECT_NE(list.CellText(list.RowOfTestRun(2), TTestRunColumn::Modified).trimmed(), QStringLiteral("M"));
 
     // Opening run 1 takes the layout over with its audit entry; closed and opened again, it still verifies.
     ASSERT_TRUE(w.Open(1));

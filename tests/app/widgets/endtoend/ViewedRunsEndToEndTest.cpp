@@ -68,7 +68,7 @@ TEST(ViewedRunsEndToEnd, ARunOnlyLookedAtClosesWithoutAQuestion)
         {"print list composed", [](MainWindowOnRun& f) { print(f, true); }, true},
         {"left on the table page",
             [](MainWindowOnRun& f) {
-                f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+                f.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
                 QApplication::processEvents();
             },
             true},
@@ -89,9 +89,9 @@ TEST(ViewedRunsEndToEnd, ARunOnlyLookedAtClosesWithoutAQuestion)
             ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
             ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {run}, false).Loaded, 1);
             QApplication::processEvents();
-            for (const int page : {TPageIndex::Table, TPageIndex::Signal, TPageIndex::Spectrum, TPageIndex::Standards,
-                     TPageIndex::Enzyme, TPageIndex::Plate}) {
-                f.form->WorkingPages()->setCurrentIndex(page);
+            for (const TPageIndex page : {TPageIndex::Table, TPageIndex::Signal, TPageIndex::Spectrum,
+                     TPageIndex::Standards, TPageIndex::Enzyme, TPageIndex::Plate}) {
+                f.form->WorkingPages()->setCurrentIndex(int(page));
                 QApplication::processEvents();
             }
             c.Then(f);

@@ -138,11 +138,11 @@ struct WalkedWindow : MainWindowOnRun {
         return QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000);
     }
     // The page's tab clicked; true once the page shows.
-    bool ShowPage(int page)
+    bool ShowPage(TPageIndex page)
     {
         QTabBar* bar = form->WorkingPages()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-        return QTest::qWaitFor([&] { return form->WorkingPages()->currentIndex() == page; }, 5000);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(page)).center());
+        return QTest::qWaitFor([&] { return TPageIndex(form->WorkingPages()->currentIndex()) == page; }, 5000);
     }
     // The run whose node holds the tree's selection; -1 without one.
     int32_t SelectedNodesRun() const
@@ -328,7 +328,7 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     TRows& rows = w.form->Controller().Rows();
     const std::vector<int> before = rows.GetDisplayOrder(true);
     ASSERT_EQ(before.size(), 2u);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     auto* view = w.form->TablePage()->findChild<TTableView*>();
     auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
@@ -345,7 +345,7 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     QApplication::processEvents();
     const std::vector<int> moved {before[1], before[0]};
     ASSERT_EQ(rows.GetDisplayOrder(true), moved);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     QApplication::processEvents();
 
     TLayoutManager& layouts = *GetLayoutManager();
@@ -369,11 +369,11 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000));
     QApplication::processEvents();
 
-    ASSERT_EQ(w.form->WorkingPages()->currentIndex(), TPageIndex::Plate);
+    ASSERT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Plate));
     EXPECT_EQ(rows.GetDisplayOrder(true), moved);
-    for (const int page : {TPageIndex::Plate, TPageIndex::Table}) {
+    for (const TPageIndex page : {TPageIndex::Plate, TPageIndex::Table}) {
         const TLegendEntries& legend = w.form->PagesRefresh().Legend(page);
-        EXPECT_EQ(legend.Rows, std::vector<int32_t>(moved.begin(), moved.end())) << "page " << page;
+        EXPECT_EQ(legend.Rows, std::vector<int32_t>(moved.begin(), moved.end())) << "page " << int(page);
     }
 }
 
@@ -458,7 +458,7 @@ TEST(WalkFindingsEndToEnd, ANewKineticFitShowsItsResultsInTheTable)
     WalkedWindow w;
     ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
     ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Table));
     QApplication::processEvents();
     auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
     ASSERT_NE(table, nullptr);
@@ -736,7 +736,7 @@ TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsSelectsTheClickedNode)
     const struct {
         const char* Case;
         std::vector<int32_t> Opened;
-        int Page;
+        TPageIndex Page;
         std::vector<int32_t> Clicked;
     } cases[] = {
         {"four runs, the plate page", {1, 2, 5, 9}, TPageIndex::Plate, {1}},
@@ -755,7 +755,7 @@ TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsSelectsTheClickedNode)
             EXPECT_EQ(w.Workflow().SelectedNodes().size(), 1u);
             // The page left shown for the next click, where the run has it.
             QTabWidget& pages = *w.form->WorkingPages();
-            if (pages.currentIndex() != c.Page && pages.isTabVisible(c.Page)) {
+            if (TPageIndex(pages.currentIndex()) != c.Page && pages.isTabVisible(int(c.Page))) {
                 ASSERT_TRUE(w.ShowPage(c.Page));
             }
         }
@@ -773,7 +773,7 @@ TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsLeavesTheClickedNodeCurrent)
     const struct {
         const char* Case;
         std::vector<int32_t> Opened;
-        int Page;
+        TPageIndex Page;
         std::vector<int32_t> Clicked;
     } cases[] = {
         {"the signal page", {10, 1, 2, 9, 5}, TPageIndex::Signal, {10, 5, 10}},
@@ -823,7 +823,7 @@ TEST(WalkFindingsEndToEnd, AClickOnTheStandardCurvePageSelectsTheClickedNode)
             QTest::mouseClick(wizard.OkButton(), Qt::LeftButton);
         }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.LastOf(tpStandardsCalculation) != nullptr; }, 5000));
-    if (w.form->WorkingPages()->currentIndex() != TPageIndex::Standards) {
+    if (TPageIndex(w.form->WorkingPages()->currentIndex()) != TPageIndex::Standards) {
         ASSERT_TRUE(w.ShowPage(TPageIndex::Standards));
     }
     int fitNodes = 0;
@@ -863,7 +863,7 @@ TEST(WalkFindingsEndToEnd, AnOpenRefusedLeavesTheShownRunAsItWas)
     EXPECT_NE(w.LastBox().find("Open anyway?"), std::string::npos) << w.LastBox();
     EXPECT_EQ(w.CurrentRun(), 2);
     EXPECT_EQ(w.InfoName().toStdString(), name.toStdString());
-    EXPECT_EQ(w.form->WorkingPages()->currentIndex(), TPageIndex::Signal);
+    EXPECT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Signal));
     EXPECT_TRUE(ProgramState().IsKineticRun);
     EXPECT_EQ(ProgramState().CurrentMeasType, before.CurrentMeasType);
     EXPECT_EQ(ProgramState().CurrentKineticTime, before.CurrentKineticTime);
@@ -919,13 +919,13 @@ TEST(WalkFindingsEndToEnd, TheSignalPageShownAfterAnotherRunsSpectrumPageDrawsAl
 // first, as the tree offers the check boxes of the last chart page shown.
 QStringList TickedLists(WalkedWindow& w)
 {
-    static const std::pair<int, const char*> pages[] = {{TPageIndex::Signal, "signal"},
+    static const std::pair<TPageIndex, const char*> pages[] = {{TPageIndex::Signal, "signal"},
         {TPageIndex::Spectrum, "spectrum"}, {TPageIndex::Standards, "standard curve"}, {TPageIndex::Enzyme, "enzyme"}};
     QStringList ticked;
     QTabWidget& tabs = *w.form->WorkingPages();
     TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
     for (const auto& [page, name] : pages) {
-        if (!tabs.isTabVisible(page) || !tabs.isTabEnabled(page) || !w.ShowPage(page))
+        if (!tabs.isTabVisible(int(page)) || !tabs.isTabEnabled(int(page)) || !w.ShowPage(page))
             continue;
         QApplication::processEvents();
         for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(w.Chain()->GetChainID()))) {

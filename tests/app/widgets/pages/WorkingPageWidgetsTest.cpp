@@ -201,8 +201,8 @@ TEST(WorkingPageWidgets, DelDeletesNoWorkflowNodeWhileTheProtocolPageShows)
     ASSERT_TRUE(run.started);
     QMainWindow host;
     auto* pages = new QTabWidget(&host);
-    for (int i = 0; i <= TPageIndex::HiddenParameters; ++i)
-        pages->addTab(i == TPageIndex::Protocol ? new QLineEdit : new QWidget, QString::number(i));
+    for (int i = 0; i < PageCount; ++i)
+        pages->addTab(TPageIndex(i) == TPageIndex::Protocol ? new QLineEdit : new QWidget, QString::number(i));
     host.setCentralWidget(pages);
     auto* deleteNode = new QAction(QStringLiteral("&Delete Node"), &host);
     deleteNode->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -222,13 +222,13 @@ TEST(WorkingPageWidgets, DelDeletesNoWorkflowNodeWhileTheProtocolPageShows)
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
 
-    pages->setCurrentIndex(TPageIndex::Protocol);
+    pages->setCurrentIndex(int(TPageIndex::Protocol));
     pages->currentWidget()->setFocus();
     QTest::keyClick(pages->currentWidget(), Qt::Key_Delete);
     const int nodes = run.window->workflow.GetDataSource()->Count();
     EXPECT_EQ(deletes, 0);
 
-    pages->setCurrentIndex(TPageIndex::Plate);
+    pages->setCurrentIndex(int(TPageIndex::Plate));
     pages->setFocus();
     QTest::keyClick(pages, Qt::Key_Delete);
     EXPECT_EQ(deletes, 1);

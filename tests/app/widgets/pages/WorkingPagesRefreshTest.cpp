@@ -153,11 +153,11 @@ TEST(WorkingPagesRefresh, ProcessByCommandRefreshesLegendAndInformationPanel)
     // "&Delete Node" is enabled as they would enable it for a focused process.
     w.form->CommandStates().SetEnabled(QStringLiteral("actDeleteNode"), true);
     // Del: nothing while the protocol page shows or the grid has the focus; then the statistic goes.
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Protocol));
     QApplication::processEvents();
     QTest::keyClick(w.form.get(), Qt::Key_Delete);
     EXPECT_EQ(w.Chain()->GetProcessCount(), before + 1);
-    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
+    w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     QApplication::processEvents();
     w.Grid().setFocus();
     w.form->DeleteNodeAction()->trigger();

@@ -80,7 +80,7 @@ TEST(WorkflowTreeView, SpaceAndClicksBesideTheTextToggleChecks)
     ASSERT_TRUE(StartProgram(program, true));
     TreeWindow tree;
     ASSERT_TRUE(tree.Open());
-    tree.window.views.Page = 2;
+    tree.window.views.Page = TPageIndex::Signal;
     tree.window.workflow.SetShowCheckBoxes(true);
     QApplication::processEvents();
     TWorkflowNode* node = nullptr;
