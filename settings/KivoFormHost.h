@@ -34,8 +34,10 @@ struct TViewModeControls {
     bool ShowLegendInHeader = false; // CBLegendInHeader
     bool DrawLegendInFirstCol = false; // CBLegendInCol
     bool ShowWellScan = false;
-    int32_t ShowSpectrumMV = 0; // CBMSpectrumSelection item index
-    int32_t ShowSpectrumTV = 0; // CBTSpectrumSelection item index
+    // CBMSpectrumSelection and CBTSpectrumSelection item indexes; -1 while the box is not shown (a run without
+    // spectra), which leaves the run its own stored item.
+    int32_t ShowSpectrumMV = 0;
+    int32_t ShowSpectrumTV = 0;
     int32_t ZoomFactor = 100; // EZoomValue
 };
 

@@ -1055,11 +1055,11 @@ void CollectViewModeValues(TSVArray& values)
             v.Value = c.DrawLegendInFirstCol;
         else if (n == QLatin1String("ShowWellScan"))
             v.Value = c.ShowWellScan;
-        else if (n == QLatin1String("ShowSpectrumMV"))
-            v.Value = c.ShowSpectrumMV;
-        else if (n == QLatin1String("ShowSpectrumTV"))
-            v.Value = c.ShowSpectrumTV;
-        else if (n == QLatin1String("FMVZoomFactor"))
+        else if (n == QLatin1String("ShowSpectrumMV") || n == QLatin1String("ShowSpectrumTV")) {
+            const int32_t item = n == QLatin1String("ShowSpectrumMV") ? c.ShowSpectrumMV : c.ShowSpectrumTV;
+            if (item >= 0)
+                v.Value = item;
+        } else if (n == QLatin1String("FMVZoomFactor"))
             v.Value = c.ZoomFactor;
         else if (n == QLatin1String("RowPositions")) {
             std::vector<int32_t> positions;

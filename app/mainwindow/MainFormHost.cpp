@@ -59,10 +59,12 @@ TViewModeControls TMainFormHost::GetViewModeControls() const
     controls.ShowLegendInHeader = m_table.GetLegendInHeader();
     controls.ShowWellScan = m_main.Refresh().WellScanDisplay();
     // The boxes' chosen items once they were filled; a box not shown (a run without spectra) has nothing the user
-    // chose, and keeps the stored item.
-    for (const bool plate : {true, false})
-        if (const TSpectrumSelection& box = m_main.Refresh().SpectrumBox(plate); !box.Items.isEmpty() && box.Visible)
-            (plate ? controls.ShowSpectrumMV : controls.ShowSpectrumTV) = std::max(0, box.ItemIndex);
+    // chose: the run keeps its stored item, not the one another run's box held.
+    for (const bool plate : {true, false}) {
+        const TSpectrumSelection& box = m_main.Refresh().SpectrumBox(plate);
+        (plate ? controls.ShowSpectrumMV : controls.ShowSpectrumTV)
+            = !box.Items.isEmpty() && box.Visible ? std::max(0, box.ItemIndex) : -1;
+    }
     bool ok = false;
     const int32_t zoom = GetZoomText().remove(QLatin1Char('%')).trimmed().toInt(&ok);
     controls.ZoomFactor = ok ? zoom : 100;

@@ -205,6 +205,21 @@ TEST(RunStateEndToEnd, OnlyAChangeOfTheUsersIsAskedForOrToldOf)
     }
 }
 
+// Run 1 saved with its table shown, then run 4 opened: Close All asks nothing of run 1, which the user left as saved
+// (the walk: open:0 csv:1 save:56122 open:26402 closeall:48765).
+TEST(RunStateEndToEnd, ARunSavedAndLeftForAnotherIsNotAskedForAgain)
+{
+    RunWindow w({1});
+    ASSERT_TRUE(w.Ready());
+    w.ShowPage(TPageIndex::Table);
+    ASSERT_TRUE(w.Trigger(TestRunCommand::SaveTestRunSettings));
+    ASSERT_TRUE(w.Load(4));
+    w.Boxes(SaveQuestion);
+    w.program.Boxes.EnqueueButton(2); // Save None, or No
+    ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
+    EXPECT_EQ(w.Boxes(SaveQuestion), 0);
+}
+
 // Close All with several runs open puts the question for all of them only when more than one has something to save;
 // one changed run is asked alone, runs left unchanged ask nothing.
 TEST(RunStateEndToEnd, CloseAllAsksForTheChangedRunsOnly)
