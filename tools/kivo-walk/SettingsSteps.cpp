@@ -219,8 +219,10 @@ QString TWalker::UseDialog(uint32_t arg)
                 ChangeSomeChoices(dialog, arg);
                 const TTypedFields typed = EditSomeNumbers(dialog, arg);
                 AddSomeEntries(dialog, arg);
-                for (int attempt = 0; attempt < 2 && dialog.isVisible(); ++attempt) {
-                    QAbstractButton* ok = ApplyButton(dialog);
+                // A dialog that deletes itself when it closes may be gone after any click.
+                const QPointer<QDialog> alive(&dialog);
+                for (int attempt = 0; attempt < 2 && alive && alive->isVisible(); ++attempt) {
+                    QAbstractButton* ok = ApplyButton(*alive);
                     if (!ok)
                         break;
                     QTest::mouseClick(ok, Qt::LeftButton);
@@ -236,8 +238,8 @@ QString TWalker::UseDialog(uint32_t arg)
                         }
                 }
                 // A dialog its Apply leaves open is closed as the user closes it.
-                if (dialog.isVisible())
-                    dialog.reject();
+                if (alive && alive->isVisible())
+                    alive->reject();
             });
         if (m_verbose)
             std::fprintf(
@@ -338,16 +340,19 @@ TWalker::TTypedFields TWalker::EditSomeNumbers(QWidget& dialog, uint32_t arg)
         // What a pressed button sees: an entry the window's focus did not finish yet is finished.
         field->FinishPendingEntry();
         QApplication::processEvents();
+        if (!edit)
+            continue;
         if (QString finding = JudgeNumberEntry(*field, entry, wrong, toldBefore);
             !finding.isEmpty() && m_entryFinding.isEmpty())
-            m_entryFinding = QStringLiteral("entry: in \"%1\" %2").arg(dialog.windowTitle(), finding);
+            m_entryFinding = QStringLiteral("entry: in \"%1\" %2").arg(edit->window()->windowTitle(), finding);
         // The number typed back after a refusal, as the user does.
         if (edit && wrong) {
             edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, typed.back().second);
             QTest::keyClick(edit, Qt::Key_Tab);
-            field->FinishPendingEntry();
+            if (edit)
+                field->FinishPendingEntry();
             QApplication::processEvents();
         }
     }
