@@ -122,7 +122,9 @@ const TExpectedTold kExpected[] = {
         TWhen::WrongEntry},
     {"Creating Signature Error", "Test run (?<run>\\d+) was opened read-only and can not be signed!",
         TWhen::RunFailsCheck},
-    {nullptr, "Error creating standard curve:(\n(Group [^\n:]+: )?Not enough standards for this calculation method!)+",
+    {nullptr,
+        "Error creating (standard curve|standards calculations process):(\n(Group [^\n:]+: )?Not enough standards for "
+        "this calculation method!!?)+",
         TWhen::Always},
     {nullptr,
         "Signed Test runs can NOT be merged\\.\nPlease copy the signed test run first and merge the copied test run",
