@@ -87,25 +87,6 @@ bool IsNumberText(QString text)
     return ok;
 }
 
-bool WalkShowsValue(QString text, double mapped)
-{
-    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-    // A concentration shows with its unit ("9.888 ng/ml").
-    if (const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
-        blank > 0 && std::none_of(text.begin() + blank, text.end(), [](QChar c) { return c.isDigit(); }))
-        text.truncate(blank);
-    bool ok = false;
-    const double shown = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        return false;
-    const qsizetype e = text.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
-    const QString mantissa = e < 0 ? text : text.left(e);
-    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
-    const int exponent = e < 0 ? 0 : text.mid(e + 1).toInt();
-    return std::abs(shown - mapped) <= 0.5 * std::pow(10.0, exponent - decimals) * 1.000001 + 1e-12;
-}
-
 QString WalkWellName(const QString& row, int column)
 {
     return row + QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0'));

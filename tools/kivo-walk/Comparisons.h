@@ -38,8 +38,6 @@ TDumpedRun DumpRun(const QString& dumpProgram, const QString& root, int run);
 
 // A cell that shows a number, not a mark such as "invalid" or an empty cell.
 bool IsNumberText(QString text);
-// A shown number within half a unit of its last digit of the mapped one ("1.479", "451.8E-3", "1").
-bool WalkShowsValue(QString text, double mapped);
 QString WalkWellName(const QString& row, int column);
 // "A1" and "A01" alike as "A01".
 QString WalkWellName(const QString& well);

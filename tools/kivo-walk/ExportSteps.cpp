@@ -1,5 +1,7 @@
 #include "tools/kivo-walk/Walker.h"
 
+#include "tools/harness/ShownNumbers.h"
+
 namespace kivo::walk {
 
 std::optional<QString> TWalker::DoViewStep(const Step& step)
@@ -101,12 +103,15 @@ bool TWalker::RenderPrint(uint32_t kindBits, QString& text, QString& error)
     return true;
 }
 
-void TWalker::ShowTablePage()
+bool TWalker::ShowTablePage()
 {
+    if (!Chain())
+        return false;
     QTabWidget& tabs = *W().form->WorkingPages();
     if (TPageIndex(tabs.currentIndex()) != TPageIndex::Table)
         QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(int(TPageIndex::Table)).center());
     QApplication::processEvents();
+    return TPageIndex(tabs.currentIndex()) == TPageIndex::Table;
 }
 
 TWalker::TShownColumn TWalker::ShownFirstColumn() const
@@ -132,10 +137,7 @@ TWalker::TShownColumn TWalker::ShownFirstColumn() const
 
 QString TWalker::ExportCsv()
 {
-    if (!Chain())
-        return {};
-    ShowTablePage();
-    if (TPageIndex(W().form->WorkingPages()->currentIndex()) != TPageIndex::Table)
+    if (!ShowTablePage())
         return {};
     const int32_t run = CurrentRun();
     QString error;
@@ -191,10 +193,10 @@ QString TWalker::CompareExported(
         ++Figures.ValuesCompared;
         bool right = !shown.Texts.contains(well) || shown.Texts[well].trimmed() == text.trimmed();
         if (right && raw && dumped.Values.contains(well))
-            right = WalkShowsValue(text, dumped.Values[well]);
+            right = test::ShowsValue(text, dumped.Values[well]);
         // A result shows what the chain computed for its well.
         if (right && computed.contains(well) && IsNumberText(text)) {
-            right = WalkShowsValue(text, computed[well]);
+            right = test::ShowsValue(text, computed[well]);
             ++Figures.ResultsCompared;
         }
         if (!right && ++wrong <= 3)
@@ -261,10 +263,7 @@ QHash<QString, double> TWalker::ChainValuesShown() const
 
 QString TWalker::ExportWorkbook()
 {
-    if (!Chain())
-        return {};
-    ShowTablePage();
-    if (TPageIndex(W().form->WorkingPages()->currentIndex()) != TPageIndex::Table)
+    if (!ShowTablePage())
         return {};
     const int32_t run = CurrentRun();
     auto* button = W().form->TablePage()->findChild<QPushButton*>(QStringLiteral("TExcelExportButton"));
@@ -335,7 +334,7 @@ QString TWalker::CompareWorkbook(const test::ReadBook::Sheet& sheet, int32_t run
         if (value.isDouble() && computed.contains(well)) {
             ++Figures.ResultsCompared;
             // The workbook holds the number rounded as the table shows it.
-            if (!WalkShowsValue(QString::number(value.toDouble(), 'g', 12), computed[well]))
+            if (!test::ShowsValue(QString::number(value.toDouble(), 'g', 12), computed[well]))
                 return QStringLiteral("workbook: well %1 of run %2 holds %3, the chain computed %4")
                     .arg(well)
                     .arg(run)
@@ -349,7 +348,7 @@ QString TWalker::CompareWorkbook(const test::ReadBook::Sheet& sheet, int32_t run
                 QStringLiteral("<< Y range"), QStringLiteral(">> std range"), QStringLiteral(">> Y range"),
                 QStringLiteral("ambiguous")};
             const QString text = shown.Texts[well].trimmed();
-            const bool same = value.isDouble() ? WalkShowsValue(text, value.toDouble())
+            const bool same = value.isDouble() ? test::ShowsValue(text, value.toDouble())
                 : value.isUndefined()          ? missing.contains(text)
                                                : text == sheet.Text(r, column).trimmed();
             if (!same)
@@ -365,12 +364,11 @@ QString TWalker::CompareWorkbook(const test::ReadBook::Sheet& sheet, int32_t run
 
 QString TWalker::MoveColumn(uint32_t arg)
 {
-    if (!Chain())
+    if (!ShowTablePage())
         return {};
-    ShowTablePage();
     auto* view = W().form->TablePage()->findChild<TTableView*>();
     const TTableViewController* table = Table();
-    if (!view || !table || TPageIndex(W().form->WorkingPages()->currentIndex()) != TPageIndex::Table)
+    if (!view || !table)
         return {};
     QHeaderView* header = view->Grid()->horizontalHeader();
     // The data columns after the key columns.

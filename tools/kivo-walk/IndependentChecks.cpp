@@ -89,6 +89,60 @@ std::map<QString, std::vector<TProgramValue>> ValuesByWell(const TEvaluationData
     return wells;
 }
 
+// The raw data's list of a channel and chromatic.
+const TEvaluationData* RawItem(const TEvaluationProcess& raw, const QString& channel, int chromatic)
+{
+    for (int i = 0; i < raw.GetDataCount(); ++i) {
+        const TEvaluationData* item = raw.GetData(i);
+        if (item->GetChannelName() == channel && (item->Chromatic() ? item->Chromatic()->Index() : 0) == chromatic)
+            return item;
+    }
+    return nullptr;
+}
+
+// A result list of a calculation on the raw data, with the dump's item of its channel and the program's raw values
+// by well (which of them are in use).
+struct TResultWithSource {
+    const TEvaluationData& Result;
+    const TDumpedItem& Item;
+    std::map<QString, std::vector<TProgramValue>> Used;
+};
+
+// Hands each result list that has a dumped item and a raw list to compare, until compare names a difference.
+template <class Compare>
+QString CompareResultLists(
+    const TEvaluationProcess& process, const TEvaluationProcess& raw, const TDumpedRun& dumped, Compare compare)
+{
+    for (int i = 0; i < process.GetDataCount(); ++i) {
+        const TEvaluationData& result = *process.GetData(i);
+        const QString channel = result.GetChannelName();
+        const int chromatic = result.Chromatic() ? result.Chromatic()->Index() : 0;
+        const TDumpedItem* item = dumped.Item(channel, chromatic);
+        const TEvaluationData* source = RawItem(raw, channel, chromatic);
+        if (!item || !source)
+            continue;
+        if (QString difference = compare(TResultWithSource {result, *item, ValuesByWell(*source)});
+            !difference.isEmpty())
+            return difference;
+    }
+    return {};
+}
+
+// The plate's wells that belong (by the program's layout) and whose first value is in use, by name.
+template <class Belongs>
+std::vector<QString> UsedWells(
+    const TPlate& plate, const std::map<QString, std::vector<TProgramValue>>& used, Belongs belongs)
+{
+    std::vector<QString> names;
+    for (int w = 0; w < plate.WellCount(); ++w) {
+        const TWell* well = plate.GetWell(w);
+        const QString name = WalkWellName(well->Name());
+        if (belongs(*well) && used.contains(name) && !used.at(name).empty() && used.at(name).front().Used)
+            names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace
 
 QString TWalker::CheckIndependentResults()
@@ -125,15 +179,9 @@ QString TWalker::CheckIndependentResults()
 QString TWalker::CompareReplicateStatistics(
     const TReplStatProcess& stats, const TEvaluationProcess& raw, const TPlate& plate, const TDumpedRun& dumped)
 {
-    for (int i = 0; i < stats.GetDataCount(); ++i) {
-        const TEvaluationData& result = *stats.GetData(i);
-        const QString channel = result.GetChannelName();
-        const int chromatic = result.Chromatic() ? result.Chromatic()->Index() : 0;
-        const TDumpedItem* item = dumped.Item(channel, chromatic);
-        const TEvaluationData* source = RawItem(raw, channel, chromatic);
-        if (!item || !source)
-            continue;
-        const std::map<QString, std::vector<TProgramValue>> used = ValuesByWell(*source);
+    return CompareResultLists(stats, raw, dumped, [&](const TResultWithSource& list) -> QString {
+        const TEvaluationData& result = list.Result;
+        const TDumpedItem* item = &list.Item;
         for (int g = 0; g < result.DataGroupCount(); ++g) {
             const TDataGroup* group = result.GetDataGroup(g);
             const TWell* first = group->WellCount() > 0 ? group->GetWell(0) : nullptr;
@@ -141,15 +189,10 @@ QString TWalker::CompareReplicateStatistics(
                 continue;
             // The replicates: the wells of that content name, of that group unless groups are not relevant, whose
             // first value is in use.
-            std::vector<QString> replicates;
-            for (int w = 0; w < plate.WellCount(); ++w) {
-                const TWell* well = plate.GetWell(w);
-                const QString name = WalkWellName(well->Name());
-                if (well->Content() && well->Content()->Name() == first->Content()->Name()
-                    && (!stats.GetGroupsAreRelevant() || (well->Group() && well->Group() == first->Group()))
-                    && used.contains(name) && !used.at(name).empty() && used.at(name).front().Used)
-                    replicates.push_back(name);
-            }
+            const std::vector<QString> replicates = UsedWells(plate, list.Used, [&](const TWell& well) {
+                return well.Content() && well.Content()->Name() == first->Content()->Name()
+                    && (!stats.GetGroupsAreRelevant() || (well.Group() && well.Group() == first->Group()));
+            });
             if (stats.GetCalcType() == CALCID_MEDIAN && stats.GetPercentOfMedian() != 50)
                 break;
             for (int c = 0; c < group->DataCount(); ++c) {
@@ -179,8 +222,8 @@ QString TWalker::CompareReplicateStatistics(
                         .arg(expected, 0, 'g', 10);
             }
         }
-    }
-    return {};
+        return {};
+    });
 }
 
 QString TWalker::CompareCorrection(
@@ -190,30 +233,19 @@ QString TWalker::CompareCorrection(
     const bool perGroup = type == CORRID_BLANK || type == CORRID_NEGCONTRL;
     const QString letter
         = type == CORRID_NEGCONTRL || type == CORRID_AVGALLNEGCONTRL ? QStringLiteral("N") : QStringLiteral("B");
-    for (int i = 0; i < correction.GetDataCount(); ++i) {
-        const TEvaluationData& result = *correction.GetData(i);
-        const QString channel = result.GetChannelName();
-        const int chromatic = result.Chromatic() ? result.Chromatic()->Index() : 0;
-        const TDumpedItem* item = dumped.Item(channel, chromatic);
-        const TEvaluationData* source = RawItem(raw, channel, chromatic);
-        if (!item || !source)
-            continue;
-        const std::map<QString, std::vector<TProgramValue>> used = ValuesByWell(*source);
-        for (const auto& [name, values] : ValuesByWell(result)) {
+    return CompareResultLists(correction, raw, dumped, [&](const TResultWithSource& list) -> QString {
+        const TDumpedItem* item = &list.Item;
+        const std::map<QString, std::vector<TProgramValue>>& used = list.Used;
+        for (const auto& [name, values] : ValuesByWell(list.Result)) {
             const TWell* well = plate.FindWell(name);
             if (!well || !well->Group() || !item->Wells.contains(name) || !used.contains(name))
                 continue;
             // The controls: the wells of the content named by the letter, of the well's group when per group,
             // whose first value is in use.
-            std::vector<QString> controls;
-            for (int w = 0; w < plate.WellCount(); ++w) {
-                const TWell* control = plate.GetWell(w);
-                const QString controlName = WalkWellName(control->Name());
-                if (control->Content() && control->Content()->Name() == letter
-                    && (!perGroup || control->Group() == well->Group()) && used.contains(controlName)
-                    && !used.at(controlName).empty() && used.at(controlName).front().Used)
-                    controls.push_back(controlName);
-            }
+            const std::vector<QString> controls = UsedWells(plate, used, [&](const TWell& control) {
+                return control.Content() && control.Content()->Name() == letter
+                    && (!perGroup || control.Group() == well->Group());
+            });
             for (size_t c = 0; c < values.size() && c < item->Wells.at(name).size(); ++c) {
                 if (!used.at(name)[c].Used)
                     continue;
@@ -237,8 +269,8 @@ QString TWalker::CompareCorrection(
                         .arg(QStringList(controls.begin(), controls.end()).join(QLatin1Char(' ')));
             }
         }
-    }
-    return {};
+        return {};
+    });
 }
 
 QString TWalker::CompareChannels(const TChannelCalcProcess& channels, const TDumpedRun& dumped)
@@ -276,16 +308,6 @@ QString TWalker::CompareChannels(const TChannelCalcProcess& channels, const TDum
             }
         }
     return {};
-}
-
-const TEvaluationData* TWalker::RawItem(const TEvaluationProcess& raw, const QString& channel, int chromatic)
-{
-    for (int i = 0; i < raw.GetDataCount(); ++i) {
-        const TEvaluationData* item = raw.GetData(i);
-        if (item->GetChannelName() == channel && (item->Chromatic() ? item->Chromatic()->Index() : 0) == chromatic)
-            return item;
-    }
-    return nullptr;
 }
 
 } // namespace kivo::walk

@@ -386,7 +386,8 @@ private:
 
     QString ChangeCalculation(uint32_t arg);
 
-    void ShowTablePage();
+    // Shows the current run's table page; false without a run or when the page did not come.
+    bool ShowTablePage();
 
     // The first data column of the table as it shows: its caption and values by well.
     struct TShownColumn {
@@ -486,7 +487,6 @@ private:
         const TDumpedRun& dumped);
     QString CompareChannels(const TChannelCalcProcess& channels, const TDumpedRun& dumped);
     // The raw data's item of that channel and chromatic; nil without one.
-    static const TEvaluationData* RawItem(const TEvaluationProcess& raw, const QString& channel, int chromatic);
 
     // ---- file calls made to fail
 

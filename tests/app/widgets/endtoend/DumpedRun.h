@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tools/harness/ShownNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,22 +53,6 @@ inline DumpedRun DumpRun(const QString& root, int run)
 inline QString WellName(const QString& row, int column)
 {
     return row + QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0'));
-}
-
-// A shown number within half a unit of its last digit of the mapped one ("1.479", "451.8E-3", "1").
-inline bool ShowsValue(QString text, double mapped)
-{
-    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double shown = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        return false;
-    const qsizetype e = text.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
-    const QString mantissa = e < 0 ? text : text.left(e);
-    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
-    const int exponent = e < 0 ? 0 : text.mid(e + 1).toInt();
-    return std::abs(shown - mapped) <= 0.5 * std::pow(10.0, exponent - decimals) * 1.000001 + 1e-12;
 }
 
 // Wells compared and the ones that differ, the first few named.
