@@ -100,6 +100,9 @@ bool TNumberEntryRule::ParseFloat(const QString& text, double& value) const
     double v = 0;
     const char* first = bytes.constData() + start;
     const char* last = bytes.constData() + bytes.size();
+    // One sign at the most: from_chars would take a second one ("--2" read as 2).
+    if (first != last && (*first == '-' || *first == '+'))
+        return false;
     const auto [end, ec] = std::from_chars(first, last, v);
     if (end != last || first == last)
         return false;

@@ -38,6 +38,8 @@ TEST(NumberEntryRule, EntriesGiveValueShownTextLimitOrRefusal)
         {"two separators", true, {}, {}, 4, "1.2.3", false, true, false, 4, "4"},
         {"empty", true, {}, {}, 4, "", false, true, false, 4, "4"},
         {"sign only", true, {}, {}, 4, "-", false, true, false, 4, "4"},
+        {"two signs", true, {}, {}, 4, "--2", false, true, false, 4, "4"},
+        {"two mixed signs", true, {}, {}, 4, "+-2", false, true, false, 4, "4"},
         {"non-ASCII digits", true, {}, {}, 4, "\u0661", false, true, false, 4, "4"},
         {"own separator", true, {}, {}, 0, "1,5", true, false, false, 1.5, "1,5", ','},
         {"dot beside a comma separator", true, {}, {}, 1.5, "2.5", true, false, false, 2.5, "2.5", ','},
