@@ -317,6 +317,35 @@ TEST(WalkFindingsEndToEnd, ALayoutWithoutBlanksLeavesNoTreeNodeOnFreedSpectra)
     ASSERT_TRUE(w.Trigger(ShellCommand::ValueMode));
 }
 
+// The saved layout assigned to the current run through Load/Assign Layout.
+bool AssignSavedLayout(MainWindowOnRun& w, const QString& name)
+{
+    if (!w.Trigger(TestRunCommand::AssignLayout))
+        return false;
+    TManageLayoutDialog* dialog = OpenManageLayouts();
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+        return false;
+    QTableView* list = dialog->List();
+    if (!ClickRowShowing(list, name))
+        return false;
+    QPointer<TManageLayoutDialog> watched(dialog);
+    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000);
+}
+
+// A layout of samples only in the first row, saved under the name.
+void SaveSamplesOnlyLayout(const QString& name)
+{
+    TLayoutManager& layouts = *GetLayoutManager();
+    layouts.NewLayout(96);
+    for (int column = 0; column < 8; ++column) {
+        layouts.CurrentLayout()->FindWell(0, column)->ContentID = CONTID_SAMPLE;
+        layouts.CurrentLayout()->FindWell(0, column)->ContentName = QStringLiteral("X1");
+    }
+    ASSERT_TRUE(layouts.SaveLayoutAs(name));
+    layouts.Clear();
+}
+
 // Run 10's first wavelength dragged behind its second in the table, then a saved layout assigned by Load/Assign
 // Layout while the plate shows: the run keeps the moved order, and both legends list the rows in it. The plate's
 // legend kept the order the rows had before the run's stored positions came back (the walk: open:40723
@@ -348,25 +377,9 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     w.form->WorkingPages()->setCurrentIndex(int(TPageIndex::Plate));
     QApplication::processEvents();
 
-    TLayoutManager& layouts = *GetLayoutManager();
-    layouts.NewLayout(96);
-    for (int column = 0; column < 8; ++column) {
-        layouts.CurrentLayout()->FindWell(0, column)->ContentID = CONTID_SAMPLE;
-        layouts.CurrentLayout()->FindWell(0, column)->ContentName = QStringLiteral("X1");
-    }
-    ASSERT_TRUE(layouts.SaveLayoutAs(QStringLiteral("Samples")));
-    layouts.Clear();
-    ASSERT_TRUE(w.Trigger(TestRunCommand::AssignLayout));
-    TManageLayoutDialog* dialog = OpenManageLayouts();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QTableView* list = dialog->List();
-    ASSERT_EQ(list->model()->rowCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    QPointer<TManageLayoutDialog> watched(dialog);
+    ASSERT_NO_FATAL_FAILURE(SaveSamplesOnlyLayout(QStringLiteral("Samples")));
     w.program.Boxes.EnqueueButton(1); // Changing Layout: Yes
-    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000));
+    ASSERT_TRUE(AssignSavedLayout(w, QStringLiteral("Samples"))) << w.LastBox();
     QApplication::processEvents();
 
     ASSERT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Plate));
@@ -540,35 +553,6 @@ bool MakeStandardCurve(MainWindowOnRun& w)
     MainWindowOnRun::DriveDialog<TStdCurveWizardDialog>([&] { w.Trigger(TestRunCommand::Wizard); },
         [](TStdCurveWizardDialog& wizard) { QTest::mouseClick(wizard.OkButton(), Qt::LeftButton); });
     return w.Processes() > before;
-}
-
-// The saved layout assigned to the current run through Load/Assign Layout.
-bool AssignSavedLayout(MainWindowOnRun& w, const QString& name)
-{
-    if (!w.Trigger(TestRunCommand::AssignLayout))
-        return false;
-    TManageLayoutDialog* dialog = OpenManageLayouts();
-    if (!dialog || !QTest::qWaitForWindowExposed(dialog))
-        return false;
-    QTableView* list = dialog->List();
-    if (!ClickRowShowing(list, name))
-        return false;
-    QPointer<TManageLayoutDialog> watched(dialog);
-    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
-    return QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000);
-}
-
-// A layout of samples only in the first row, saved under the name.
-void SaveSamplesOnlyLayout(const QString& name)
-{
-    TLayoutManager& layouts = *GetLayoutManager();
-    layouts.NewLayout(96);
-    for (int column = 0; column < 8; ++column) {
-        layouts.CurrentLayout()->FindWell(0, column)->ContentID = CONTID_SAMPLE;
-        layouts.CurrentLayout()->FindWell(0, column)->ContentName = QStringLiteral("X1");
-    }
-    ASSERT_TRUE(layouts.SaveLayoutAs(name));
-    layouts.Clear();
 }
 
 // The table page alone printed to a PDF; false when nothing was written, with the reason.
