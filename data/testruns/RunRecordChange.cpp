@@ -263,6 +263,12 @@ bool TRunRecordChange::Restore()
 {
     CloseRecord();
     TChangeJournal* journal = TChangeJournal::Current();
+    // The settings documents the edit stored as its steps go back first.
+    QString why;
+    if (journal && !journal->PutBackDocuments(m_documentMark, &why)) {
+        m_failure += QLatin1Char(' ') + why;
+        return false;
+    }
     if (!journal || m_imageIndex < 0)
         return m_imageIndex < 0; // no record was there to change
     // The record must still stand where it stood: nothing packs the table within a change.
@@ -354,6 +360,7 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
         return TRunRecordWrite::Incomplete;
     }
 
+    m_documentMark = journal->DocumentMark();
     TEditResult result = erNothing;
     try {
         result = edit(*this);
