@@ -2,6 +2,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
+#include "core/boxes/UserMessages.h"
 #include "core/errors/HandledException.h"
 #include "core/errors/LogInterface.h"
 #include "data/DataSet.h"
@@ -336,8 +337,13 @@ TRunRecordWrite TRunRecordChange::Run(const TEdit& edit)
         m_failure = why.isEmpty() ? QStringLiteral("a step of it could not be completed.") : why;
     const TChangeOutcome outcome = SettleChangeNow(*own, Section(), &why);
     m_outcome = outcome;
-    if (outcome == TChangeOutcome::Finished)
+    if (outcome == TChangeOutcome::Finished) {
+        // A step of it may have been told as failed: the change stands all the same.
+        Inform(
+            ChangeOutcomeText(outcome, QStringLiteral("%1 of test run %2").arg(capitalised(m_what)).arg(m_testRunNo)),
+            capitalised(m_what));
         return TRunRecordWrite::Written;
+    }
     Report(capitalised(m_what) + QStringLiteral(" not written!"),
         QStringLiteral("%1 of test run %2 was not written: %3\r%4")
             .arg(capitalised(m_what))
