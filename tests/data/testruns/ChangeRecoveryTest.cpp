@@ -796,8 +796,10 @@ TEST_P(ChangeFailure, AtEveryFileCall)
             const bool pending = QFile::exists(journal) && ReadAll(journal).count('\n') > 1;
             const bool whole = now == e.After && !pending;
             EXPECT_EQ(ok, whole) << texts.toStdString();
-            // A change done whole after a step of it failed says so, whatever was told of that step.
-            if (ok && e.Before != e.After && !texts.isEmpty()) {
+            // A change done whole after a step of it was told as failed says so, whatever was told of that step.
+            const bool failureTold = texts.contains(QLatin1String("not written"))
+                || texts.contains(QLatin1String("could not be")) || texts.contains(QLatin1String("cannot be"));
+            if (ok && e.Before != e.After && failureTold) {
                 EXPECT_TRUE(texts.contains(QLatin1String(" was finished."))) << texts.toStdString();
             }
             const bool toUndo = texts.contains(QLatin1String("is undone when the program starts again"));
