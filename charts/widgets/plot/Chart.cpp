@@ -635,6 +635,7 @@ TChart::TChart(QWidget* parent)
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         m_replotted = true;
         m_sizeNotDrawn = false;
+        m_replotQueued = false; // drawn: a replot queued before has nothing left to draw
         if (OnAfterDraw)
             OnAfterDraw();
     });
@@ -878,11 +879,13 @@ void TChart::Changed()
     // thousands of curves that lets the events through for its progress box) takes the replot to its unlock.
     m_replotQueued = true;
     QTimer::singleShot(0, this, [this] {
-        // Layouts still pending (a caption set after the change, a row that wraps) would resize the chart just
-        // after it is drawn and draw it all again: they are settled first, and a resize meanwhile waits for this
-        // replot. Each pass moves a request one widget up; a window's nesting is shallower than the bound.
-        for (int pass = 0; pass < kLayoutSettlePasses; ++pass)
+        // Layouts still pending (a caption set after the change, a row that wraps) would resize a shown chart just
+        // after it is drawn and draw it all again: they are settled first, and a resize meanwhile replots in place
+        // of this. Each pass moves a request one widget up; a window's nesting is shallower than the bound.
+        for (int pass = 0; pass < kLayoutSettlePasses && m_replotQueued && isVisible(); ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!m_replotQueued)
+            return;
         m_replotQueued = false;
         if (m_repaint.Change())
             replot();
@@ -1160,7 +1163,7 @@ void TChart::resizeEvent(QResizeEvent* event)
     }
     // Locked or not repainting (curves being added, the chart being shown): the new size is drawn by the one
     // replot the unlock queues, not by a whole replot of its own now.
-    if (!m_repaint.Open() || m_replotQueued) {
+    if (!m_repaint.Open()) {
         setViewport(rect());
         m_repaint.Change();
         m_sizeNotDrawn = true;

@@ -367,8 +367,8 @@ public:
 protected:
     void updateLayout() override;
     void mousePressEvent(QMouseEvent* event) override;
-    // At no size there is nothing to paint into: the layers get their buffers at the first real size. Locked, not
-    // repainting or with a replot queued, a new size waits for that replot (a paint before it replots first).
+    // At no size there is nothing to paint into: the layers get their buffers at the first real size. Locked or
+    // not repainting, a new size waits for the replot the unlock queues (a paint before it replots first).
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
