@@ -242,8 +242,8 @@ QString TWalker::UseDialog(uint32_t arg)
                     alive->reject();
             });
         if (m_verbose)
-            std::fprintf(
-                stderr, "  dialog of %s: \"%s\" %s\n", command, qPrintable(title), applied ? "applied" : "not applied");
+            std::fprintf(stderr, "  dialog of %s on run %d: \"%s\" %s\n", command, CurrentRun(), qPrintable(title),
+                applied ? "applied" : "not applied");
         if (applied) {
             ++Figures.DialogsApplied;
             ++Figures.AppliedDialogs[title];
