@@ -134,6 +134,13 @@ private:
     bool PutBackDocument(const TJournalEntry& e);
     // The run's record as it was before an attempt at a step that was cut short, back in place.
     bool UndoUnfinishedAttempt(int32_t run, qint64 from);
+    // The journal's last image of the run since `from` that no "done" of the run follows; -1 when none.
+    qint64 UnfinishedImage(int32_t run, qint64 from) const;
+    // Whether a step's write begun since `from` landed whole (its hash then stored where missing): a write cut short
+    // only in its bookkeeping is not undone and written again, which would change the trail the user already saw.
+    bool AttemptLanded(int32_t run, qint64 from) const;
+    // A trail step (an entry, an import's entry, a copy's unsigning) written anew.
+    bool WriteStep(const TJournalEntry& e, int32_t run);
     bool Done(const QByteArray& step, int32_t run) const;
     void Changed(int32_t run)
     {
@@ -363,9 +370,8 @@ bool TRecovery::Done(const QByteArray& step, int32_t run) const
     return false;
 }
 
-bool TRecovery::UndoUnfinishedAttempt(int32_t run, qint64 from)
+qint64 TRecovery::UnfinishedImage(int32_t run, qint64 from) const
 {
-    // The last image of the run since `from`; an attempt is unfinished when no "done" of the run follows it.
     qint64 image = -1;
     for (qint64 i = from; i < m_entries.size(); ++i) {
         const TJournalEntry& e = m_entries[i];
@@ -374,6 +380,21 @@ bool TRecovery::UndoUnfinishedAttempt(int32_t run, qint64 from)
         else if (e.Verb == "done" && e.Number(1) == run)
             image = -1;
     }
+    return image;
+}
+
+bool TRecovery::AttemptLanded(int32_t run, qint64 from) const
+{
+    // The record holds exactly what the step wrote, so its hash is the one the step would have stored.
+    IExpImpManager* libraries = GetExpImpManager();
+    return libraries && RecordAsExpected(m_entries, UnfinishedImage(run, from), m_journal.TablePath(), m_names, run)
+        && (libraries->CheckHashValue(m_runPath, run, 1) == hcUnchanged || libraries->CalcHashValue(m_runPath, run));
+}
+
+bool TRecovery::UndoUnfinishedAttempt(int32_t run, qint64 from)
+{
+    // An attempt is unfinished when no "done" of the run follows its image.
+    const qint64 image = UnfinishedImage(run, from);
     if (image < 0)
         return true;
     const TJournalEntry& e = m_entries[image];
@@ -483,7 +504,6 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
     for (int32_t run : attempted)
         if (!UndoUnfinishedAttempt(run, std::max(earlier, from)))
             return false;
-    IBusinessLayer* business = GetBusinessLayer();
     IExpImpManager* libraries = GetExpImpManager();
     for (const TJournalEntry& e : steps) {
         const int32_t run = int32_t(e.Number(0));
@@ -520,25 +540,27 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
             // A step done before the cut is not done again; one cut within is undone first.
             if (Done(e.Verb, run))
                 continue;
-            if (!UndoUnfinishedAttempt(run, from))
+            const bool landed = AttemptLanded(run, from);
+            if (!landed && !UndoUnfinishedAttempt(run, from))
                 return false;
-            bool written = false;
-            if (e.Verb == "entry") {
-                written = business && IsWritten(business->AppendAuditTrailEntry(e.Text(1), run, m_section));
-            } else if (e.Verb == "audit") {
-                written = business
-                    && business->WriteAuditTrail(e.Text(1), run, nullptr, &m_section) == TRunRecordWrite::Written;
-            } else {
-                TRunRecordChange change(run, QStringLiteral("the signatures of the copy"), kRecoveryMethod, &m_section);
-                change.OnlyInHeldSection();
-                written = change.Run(WorkingCopyUnsigning(int32_t(e.Number(1)))) == TRunRecordWrite::Written;
-            }
-            if (!written || !m_journal.Add("done", {e.Verb, QByteArray::number(run)}))
+            if (!(landed || WriteStep(e, run)) || !m_journal.Add("done", {e.Verb, QByteArray::number(run)}))
                 return Fail(QStringLiteral("Test run %1 could not be finished.").arg(run));
             Changed(run);
         }
     }
     return true;
+}
+
+bool TRecovery::WriteStep(const TJournalEntry& e, int32_t run)
+{
+    IBusinessLayer* business = GetBusinessLayer();
+    if (e.Verb == "entry")
+        return business && IsWritten(business->AppendAuditTrailEntry(e.Text(1), run, m_section));
+    if (e.Verb == "audit")
+        return business && business->WriteAuditTrail(e.Text(1), run, nullptr, &m_section) == TRunRecordWrite::Written;
+    TRunRecordChange change(run, QStringLiteral("the signatures of the copy"), kRecoveryMethod, &m_section);
+    change.OnlyInHeldSection();
+    return change.Run(WorkingCopyUnsigning(int32_t(e.Number(1)))) == TRunRecordWrite::Written;
 }
 
 bool TRecovery::Note(int32_t run, const QString& text)

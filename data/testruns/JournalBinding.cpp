@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace kivo {
@@ -203,6 +204,35 @@ QString JournalDocumentPath(const QString& database, const QString& document)
     const QString folder = dal && plain && !database.isEmpty() ? dal->GetDirPath(database) : QString();
     const QString native = folder.isEmpty() ? QString() : NativePath(folder);
     return native.isEmpty() ? QString() : QDir(native).filePath(document + QStringLiteral(".xml"));
+}
+
+bool RecordAsExpected(const QList<TJournalEntry>& entries, qint64 image, const QString& tablePath,
+    const TRunRecordNames& names, int32_t run)
+{
+    if (image < 0 || image >= entries.size())
+        return false;
+    TKnownRun known;
+    TRecordState start;
+    QString why;
+    if (!stateOfBytes(tablePath, names, QByteArray::fromHex(entries[image].Arg(2)), &start, &why))
+        return false;
+    known.Last = start;
+    bool expected = false;
+    for (qint64 i = image + 1; i < entries.size(); ++i) {
+        const TJournalEntry& e = entries[i];
+        if (e.Verb != "expect" || e.Number(0) != run)
+            continue;
+        if (e.Arg(1) == kGone || std::any_of(e.Args.cbegin() + 1, e.Args.cend(), [](const QByteArray& pair) {
+                return pair.endsWith('=' + kAnyValue);
+            }))
+            return false;
+        expectValues(known, e);
+        expected = true;
+    }
+    bool present = false;
+    TRecordState now;
+    return expected && ReadRunState(tablePath, names, run, &present, &now, &why) && present
+        && matches(*known.Last, now);
 }
 
 bool JournalFitsFolder(

@@ -42,6 +42,11 @@ struct TExpectedValue {
     std::optional<QString> Text;
 };
 
+// Whether the run's record holds, whole and exactly, what the steps after the image at entries[image] were about
+// to write over it: the write they began landed. False when a step wrote a field unforeseen or removed the run.
+bool RecordAsExpected(const QList<TJournalEntry>& entries, qint64 image, const QString& tablePath,
+    const TRunRecordNames& names, int32_t run);
+
 // The file of a settings document a journal names (its database and document); empty when the names are none.
 QString JournalDocumentPath(const QString& database, const QString& document);
 

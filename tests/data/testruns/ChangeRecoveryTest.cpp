@@ -281,6 +281,19 @@ QStringList auditEntries(const std::string& trail)
     return entries;
 }
 
+// Each run's audit trail as it stands, times and the recovery's notes included.
+std::map<int, std::string> rawTrails(const QString& root)
+{
+    // A table put aside by a replacement the recovery rolls back has no trails to read.
+    const QDir data(QDir(root).filePath(kData));
+    std::map<int, std::string> trails;
+    if (!data.exists(QStringLiteral("TESTRUN.DBF")) || !data.exists(QStringLiteral("TESTRUN.DBT")))
+        return trails;
+    for (auto& [run, fields] : ReadTestRunRecords(data.filePath(QStringLiteral("TESTRUN.DBF"))))
+        trails[run] = fields["AUDIT"];
+    return trails;
+}
+
 // What a state holds, for a test's message: its runs, tables and settings documents, in short.
 void PrintTo(const FolderState& s, std::ostream* os)
 {
@@ -812,8 +825,17 @@ TEST_P(ChangeFailure, AtEveryFileCall)
             }
             told += ok ? 0 : 1;
             left += pending ? 1 : 0;
+            // A trail the user may already have read is kept by a start that finishes the change: an entry the
+            // change wrote before its bookkeeping failed stays as it was, time and all.
+            const std::map<int, std::string> trailsLeft = pending ? rawTrails(root) : std::map<int, std::string>();
             bool undone = false;
             const bool recovered = recoveredWell(root, e, file, &undone);
+            if (!undone)
+                for (const auto& [run, trail] : rawTrails(root))
+                    if (const auto before = trailsLeft.find(run); before != trailsLeft.end()) {
+                        EXPECT_TRUE(trail.starts_with(before->second))
+                            << "run " << run << " before: " << before->second << "\nafter: " << trail;
+                    }
             if (toUndo) {
                 EXPECT_TRUE(undone) << texts.toStdString();
             } else if ((toFinish || whole) && e.Before != e.After) {
