@@ -150,6 +150,7 @@ void TCurveFitLoader::CloseLoaderThreadHandle(std::unique_ptr<ICurveFitManager> 
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_loadFailed = !manager;
+        m_failure = manager ? QString() : failure;
         if (manager) {
             m_manager = std::move(manager);
             m_version = version;
@@ -189,6 +190,12 @@ bool TCurveFitLoader::LoadFailed() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_loadFailed;
+}
+
+QString TCurveFitLoader::LoadFailure() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loadFailed ? m_failure : QString();
 }
 
 bool TCurveFitLoader::LoaderRunning() const

@@ -51,6 +51,8 @@ public:
     ICurveFitManager* GetCurveFitMgr();
 
     bool LoadFailed() const;
+    // Why the last load failed; empty unless it did.
+    QString LoadFailure() const;
     bool LoaderRunning() const;
     // For the about window; empty until loaded.
     QString CurveFitVersion() const;
@@ -71,6 +73,7 @@ private:
     bool m_reported = false;
     std::unique_ptr<ICurveFitManager> m_manager;
     QString m_version, m_mathLibVersion;
+    QString m_failure;
 };
 
 } // namespace kivo

@@ -281,6 +281,10 @@ int32_t TProcessManager::CreateOrFind(const TCreateRequest& request, int32_t& id
         computed = false;
     }
     if (!computed) {
+        // A fit that failed without a group's error failed for want of the library: its reason is the one to give.
+        if (errors && errors->isEmpty() && !request.FitErrorLabel.isEmpty())
+            if (const QString why = m_loader.LoadFailure(); !why.isEmpty())
+                *errors << QStringLiteral("The curve fit package is not loaded: ") + why;
         if (process)
             chain->FreeProcess(std::move(process), methodName);
         id = -1;

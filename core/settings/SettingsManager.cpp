@@ -9,6 +9,8 @@
 #include "core/errors/HandledException.h"
 #include "core/settings/FormSettings.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -134,6 +136,7 @@ public:
     QString ObjectClass;
     std::vector<TSettingsAttribute> Attributes;
     QString ID;
+    QStringList AltIds; // the ids its values were stored under before, which its own now replaces
     TApplySettingsProc Apply;
     TCollectSettingsProc Collect;
     const TDefaultSettings* Defaults = nullptr;
@@ -426,6 +429,8 @@ TRegisterResult TSettingsManager::RegisterSettingsObj(const void* owner, const Q
         object = created.get();
         m_objects.push_back(std::move(created));
     }
+    if (!altId.isEmpty() && altId != id && !object->AltIds.contains(altId))
+        object->AltIds << altId;
 
     // Per scope the last of its descriptions decides whether the scope is loaded or its values applied again.
     struct TWork {
@@ -641,7 +646,15 @@ void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
     if (!loaded)
         return;
     std::unique_ptr<TXMLDocument> document = CopyDocument(*loaded);
-    if (!ClearScopeSetting(*document, scope, id.ID1))
+    // The groups of what was not built for the scope this time (a chart page not shown) keep their stored values.
+    QSet<QString> written;
+    for (const TSettingsObject* object : objects) {
+        written.insert(object->ID);
+        for (const QString& alt : object->AltIds)
+            written.insert(alt);
+    }
+    if (!ClearScopeSetting(
+            *document, scope, id.ID1, [&written](const QString& objectId) { return !written.contains(objectId); }))
         return;
     for (size_t i = 0; i < objects.size(); ++i)
         WriteScopeValues(*document, scope, id, objects[i]->ID, objects[i]->ObjectClass, values[i]);
