@@ -247,7 +247,9 @@ QString TWalker::CheckTreeNumbers(TWorkflowTreeDataSource& tree, const TProcessC
                                         return QStringLiteral("as number %1").arg(i);
                                 return QStringLiteral("not at all");
                             }())
-                    + DisplayRowsText(*rows);
+                    + DisplayRowsText(*rows) + QStringLiteral("\n  the legend's rows:");
+                for (const int32_t row : legend.Rows)
+                    wrong += QStringLiteral(" %1").arg(row);
                 return false;
             }
         }

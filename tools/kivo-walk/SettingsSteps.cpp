@@ -342,8 +342,18 @@ TWalker::TTypedFields TWalker::EditSomeNumbers(QWidget& dialog, uint32_t arg)
         QApplication::processEvents();
         if (!edit)
             continue;
-        if (QString finding = JudgeNumberEntry(*field, entry, wrong, toldBefore);
-            !finding.isEmpty() && m_entryFinding.isEmpty())
+        QString finding = JudgeNumberEntry(*field, entry, wrong, toldBefore);
+        if (const QString refusal = RefusalOfEntry(*field); !refusal.isEmpty()) {
+            m_refusedEntries << refusal;
+            const auto said = [&](const TTold& t) { return t.Text == refusal; };
+            // A dialog checks a number when it changes: one it held already is not told again.
+            if (finding.isEmpty() && typed.back().second.trimmed() != QString::number(field->IntValue())
+                && std::none_of(m_boxes->Told.begin() + ptrdiff_t(toldBefore), m_boxes->Told.end(), said))
+                finding = QStringLiteral("the number \"%1\" was taken without a word, though the dialog refuses it "
+                                         "(\"%2\")")
+                              .arg(entry, refusal);
+        }
+        if (!finding.isEmpty() && m_entryFinding.isEmpty())
             m_entryFinding = QStringLiteral("entry: in \"%1\" %2").arg(edit->window()->windowTitle(), finding);
         // The number typed back after a refusal, as the user does.
         if (edit && wrong) {
@@ -358,10 +368,40 @@ TWalker::TTypedFields TWalker::EditSomeNumbers(QWidget& dialog, uint32_t arg)
     }
     for (QAbstractSpinBox* spin : dialog.findChildren<QAbstractSpinBox*>())
         if (spin->isVisible() && spin->isEnabled() && !spin->isReadOnly() && rng() % 3 == 0) {
-            spin->stepBy(rng() % 2 ? 1 : -1);
+            const int step = rng() % 2 ? 1 : -1;
+            if (auto* box = qobject_cast<QSpinBox*>(spin))
+                if (QString refusal
+                    = RefusalOfStep(*box, std::clamp(box->value() + step, box->minimum(), box->maximum()));
+                    !refusal.isEmpty())
+                    m_refusedEntries << refusal;
+            spin->stepBy(step);
             QApplication::processEvents();
         }
     return typed;
+}
+
+QString TWalker::RefusalOfEntry(const TZEPNumberEntryField& field)
+{
+    const int32_t most = GetNumberFormatOptions().MaxAfterDecDigits;
+    if (field.objectName() != QLatin1String("EDigits") || !qobject_cast<TNumberSettingsDialog*>(field.window())
+        || !field.IsValid() || (field.IntValue() >= 0 && field.IntValue() <= most))
+        return {};
+    return QStringLiteral("Please enter a integer number between 0 and %1").arg(most);
+}
+
+QString TWalker::RefusalOfStep(const QSpinBox& spin, int value)
+{
+    const QString name = spin.objectName();
+    const bool start = name.startsWith(QLatin1String("SEStartRange"));
+    if (!start && !name.startsWith(QLatin1String("SEStopRange")))
+        return {};
+    const QString other = (start ? QStringLiteral("SEStopRange") : QStringLiteral("SEStartRange")) + name.right(1);
+    const QSpinBox* bound = spin.parentWidget() ? spin.parentWidget()->findChild<QSpinBox*>(other) : nullptr;
+    if (!bound || (start ? value <= bound->value() : value >= bound->value()))
+        return {};
+    return (start ? QStringLiteral("The stop cycle must be higher or equal the start cycle!")
+                  : QStringLiteral("The start cycle must be less or equal the stop cycle!"))
+        + QStringLiteral("\nPlease change the range boundaries!");
 }
 
 QString TWalker::JudgeNumberEntry(TZEPNumberEntryField& field, const QString& typed, bool wrong, size_t toldBefore)

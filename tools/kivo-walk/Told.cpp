@@ -17,6 +17,7 @@ enum class TWhen {
     RunFailsCheck, // the run failed its hash check
     RunGone, // the run was deleted or merged away
     WrongEntry, // a number field refused an entry the walk typed, which is no number
+    EntryRefused, // a dialog refused a number the walk typed or stepped, which its field took
 };
 
 struct TExpectedTold {
@@ -120,6 +121,11 @@ const TExpectedTold kExpected[] = {
     {"Wrong Input Value!",
         "(\"(?<typed>[^\n]*)\"|An empty entry) is not a number\\.\nPlease type a number such as 2\\.5 or 2,5\\.",
         TWhen::WrongEntry},
+    {"Invalid digits!", "Please enter a integer number between 0 and \\d+", TWhen::EntryRefused},
+    {"Creating Process\\.\\.\\.",
+        "The (stop cycle must be higher or equal the start|start cycle must be less or equal the stop) cycle!\n"
+        "Please change the range boundaries!",
+        TWhen::EntryRefused},
     {"Creating Signature Error", "Test run (?<run>\\d+) was opened read-only and can not be signed!",
         TWhen::RunFailsCheck},
     {nullptr,
@@ -194,6 +200,10 @@ const TExpectedTold* Expected(const TTold& told, const TToldContext& context)
             break;
         case TWhen::WrongEntry:
             if (context.WrongEntries.contains(m.captured(QStringLiteral("typed"))))
+                return &e;
+            break;
+        case TWhen::EntryRefused:
+            if (context.RefusedEntries.contains(text))
                 return &e;
             break;
         }

@@ -22,6 +22,8 @@ struct TToldContext {
     std::function<bool(int32_t run)> FailsCheck; // the run failed its hash check before the walk, or was made to
     std::function<bool(int32_t run)> Gone; // the run was deleted or merged away
     QStringList WrongEntries; // entries that are no number, typed into number fields in the step
+    // What a dialog says of numbers its fields took and it refuses, typed or stepped in the step: the whole texts.
+    QStringList RefusedEntries;
 };
 
 // Empty when every text is one the user may be told in the context; else the finding, naming the first text that

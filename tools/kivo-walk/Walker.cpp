@@ -99,6 +99,7 @@ QString TWalker::RunStep(const Step& step, size_t index)
     m_boxes->Seed(step.Arg * 2654435761u + 1);
     m_failing = false;
     m_wrongEntries.clear();
+    m_refusedEntries.clear();
     m_entryFinding.clear();
     W().program.Credentials.ClearQueue();
     // A file queued for a dialog the step never showed (a refused export) is no later step's.
@@ -220,6 +221,7 @@ QString TWalker::JudgeStepTold(const Step& step, const std::vector<int32_t>& ope
     context.ExecuteOnly = limitedBefore || IsExecuteOnly();
     context.FilesFailing = m_failing;
     context.WrongEntries = m_wrongEntries;
+    context.RefusedEntries = m_refusedEntries;
     // Close All and reopening read each run's pages before they close, those they opened first among them: they
     // change what each shows.
     const bool readsOpenRuns = step.Kind == StepKind::CloseReopen || step.Kind == StepKind::Reopen;

@@ -25,6 +25,7 @@
 #include "app/widgets/ribbon/RibbonKeyTips.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "charts/widgets/CurveController.h"
+#include "charts/widgets/FormatSettingsDialogs.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramServices.h"
@@ -81,6 +82,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -300,6 +302,12 @@ private:
     // when either is not so).
     using TTypedFields = QList<QPair<QPointer<QLineEdit>, QString>>;
     TTypedFields EditSomeNumbers(QWidget& dialog, uint32_t arg);
+    // The refusal a dialog says of a number its field took, typed by the walk: the digits of a number format beyond
+    // the smallest exponent's. Empty when the dialog takes the number.
+    static QString RefusalOfEntry(const TZEPNumberEntryField& field);
+    // The refusal a wizard's range says of a cycle its edit is stepped to: a start after the stop, a stop before the
+    // start. Empty when the range takes it.
+    static QString RefusalOfStep(const QSpinBox& spin, int value);
     // What typing `typed` into the number field told and left: empty when the field did as it should.
     QString JudgeNumberEntry(TZEPNumberEntryField& field, const QString& typed, bool wrong, size_t toldBefore);
     // Some entries added where a dialog adds them by a button (print objects, page breaks, ranges).
@@ -572,6 +580,7 @@ private:
     bool m_saved = false; // the save step saved the current run's settings
     bool m_failing = false; // a file call of the step was made to fail
     QStringList m_wrongEntries; // entries that are no number, typed into number fields in the step
+    QStringList m_refusedEntries; // what dialogs may say of numbers typed or stepped in the step that they refuse
     QString m_entryFinding; // a number field that did not read or refuse an entry as it should
 };
 

@@ -162,6 +162,9 @@ void TViewRefresh::ShowSelectedData(TEvaluationProcess* process)
     m_workflow.Refresh();
     if (m_window.PlatePageVisible() && chain)
         PreparePlateGrid(chain, first);
+    // The tree's refresh may have shown rows again (those a template's row order left out): the plate's legend
+    // follows them as the table's does.
+    m_window.BuildLegend(TPageIndex::Plate);
     RefreshTableView();
     ShowProcessInfo();
 }

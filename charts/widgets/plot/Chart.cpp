@@ -9,6 +9,7 @@
 #include "core/formats/NumberFormats.h"
 #include "core/widgets/GuiHelpers.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -21,6 +22,9 @@
 namespace kivo {
 
 namespace {
+
+// Layout requests travel one widget up per delivery: this many reach the window from a widget nested as deep.
+constexpr int kLayoutSettlePasses = 8;
 
 // Ticks and labels of a chart axis: a computed increment follows the rule at the range and plot width laid out; an
 // increment (computed or entered) that would let labels overlap grows in round steps; a logarithmic axis gets the
@@ -631,6 +635,7 @@ TChart::TChart(QWidget* parent)
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         m_replotted = true;
         m_sizeNotDrawn = false;
+        m_replotQueued = false; // drawn: a replot queued before has nothing left to draw
         if (OnAfterDraw)
             OnAfterDraw();
     });
@@ -874,6 +879,13 @@ void TChart::Changed()
     // thousands of curves that lets the events through for its progress box) takes the replot to its unlock.
     m_replotQueued = true;
     QTimer::singleShot(0, this, [this] {
+        // Layouts still pending (a caption set after the change, a row that wraps) would resize a shown chart just
+        // after it is drawn and draw it all again: they are settled first, and a resize meanwhile replots in place
+        // of this. Each pass moves a request one widget up; a window's nesting is shallower than the bound.
+        for (int pass = 0; pass < kLayoutSettlePasses && m_replotQueued && isVisible(); ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!m_replotQueued)
+            return;
         m_replotQueued = false;
         if (m_repaint.Change())
             replot();

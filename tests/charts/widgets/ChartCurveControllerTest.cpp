@@ -5,12 +5,15 @@
 #include "tests/support/gui/RecordingChartSettings.h"
 
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -536,6 +539,44 @@ TEST_F(ChartController, ResizesWhileLockedReplotOnceAtTheLastSize)
     EXPECT_EQ(replots.count(), 2);
     EXPECT_LE(chart.axisRect()->outerRect().right(), 500);
     EXPECT_EQ(shot.width(), 500);
+}
+
+// A chart below a row whose caption changes after the curves were added (the caption's row grows a line, the
+// chart is laid out shorter) is drawn once, at the size it ends at; so is a chart resized before its queued replot.
+TEST(ChartLayoutSettle, ACaptionChangedAfterTheCurvesLeavesOneReplotAtTheFinalSize)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* row = new QWidget(&window);
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* caption = new QLabel(QStringLiteral("Temperature:"), row);
+    rowLayout->addWidget(caption);
+    layout->addWidget(row);
+    auto* chart = new TChart(&window);
+    layout->addWidget(chart, 1);
+    TTestChartController controller {chart};
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return chart->height() > 0; }));
+    QCoreApplication::processEvents();
+    const int tallChart = chart->height();
+
+    QSignalSpy replots(chart, &QCustomPlot::afterReplot);
+    const TDArray x = {0, 1, 2, 3};
+    controller.AddLineSeries(x, TDArray(x.size(), 1.0));
+    caption->setText(QStringLiteral("Fluorescence\nin\nRFU:"));
+    ASSERT_TRUE(WaitFor([&] { return replots.count() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 1);
+    EXPECT_LT(chart->height(), tallChart);
+    EXPECT_EQ(chart->viewport(), chart->rect());
+
+    controller.AddLineSeries(x, TDArray(x.size(), 2.0));
+    chart->resize(chart->width() - 50, chart->height());
+    ASSERT_TRUE(WaitFor([&] { return replots.count() > 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 2);
+    EXPECT_EQ(chart->viewport(), chart->rect());
 }
 
 TEST_F(ChartController, ResetZoomUndoesItAndForbidsZooming)

@@ -23,6 +23,7 @@
 #include "settings/layouts/LayoutContainer.h"
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ManageLayoutDialog.h"
+#include "settings/widgets/TemplateDialogs.h"
 #include "tests/app/widgets/endtoend/DumpedRun.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "tools/harness/FakePrinterDevice.h"
@@ -387,6 +388,37 @@ TEST(WalkFindingsEndToEnd, AMovedRowKeepsItsPlaceInTheLegendsAfterALayoutChange)
     for (const TPageIndex page : {TPageIndex::Plate, TPageIndex::Table}) {
         const TLegendEntries& legend = w.form->PagesRefresh().Legend(page);
         EXPECT_EQ(legend.Rows, std::vector<int32_t>(moved.begin(), moved.end())) << "page " << int(page);
+    }
+}
+
+// Run 1 (one wavelength) made into a template, then merged with run 11, which appends its wavelength: opened again,
+// the run takes the template, whose rows leave the new wavelength out, and shows both wavelengths of its raw data.
+// Both legends list the two rows the wells show; the plate's used to keep the template's one row (the walk:
+// open:0 template:13213 merge:43516 mgrmenu:60104).
+TEST(WalkFindingsEndToEnd, ARunOpenedWithATemplateOfFewerRowsListsEveryShownRowInBothLegends)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    ASSERT_EQ(w.form->Controller().Rows().GetDisplayOrder(true).size(), 1u);
+    ASSERT_TRUE(w.Trigger(TestRunCommand::CreateTemplate));
+    QPointer<TOpenOrSaveTemplateDialog> create = OpenOrSaveTemplateDialog();
+    ASSERT_FALSE(create.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(create.data()));
+    create->NameEdit()->selectAll();
+    QTest::keyClicks(create->NameEdit(), QStringLiteral("One wavelength"));
+    QTest::mouseClick(create->ConfirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return create.isNull() || !create->isVisible(); }, 5000));
+    ASSERT_TRUE(w.MergeWavelengths(1, 11)) << w.LastBox();
+    ASSERT_EQ(w.CurrentRun(), -1) << w.LastBox();
+
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    ASSERT_EQ(TPageIndex(w.form->WorkingPages()->currentIndex()), TPageIndex::Plate);
+    const std::vector<int> shown = w.form->Controller().Rows().GetDisplayOrder(true);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const TPageIndex page : {TPageIndex::Plate, TPageIndex::Table}) {
+        const TLegendEntries& legend = w.form->PagesRefresh().Legend(page);
+        EXPECT_EQ(legend.Rows, std::vector<int32_t>(shown.begin(), shown.end())) << "page " << int(page);
     }
 }
 
