@@ -132,6 +132,8 @@ const TExpectedTold kExpected[] = {
         "Error creating (standard curve|standards calculations process):(\n(Group [^\n:]+: )?Not enough standards for "
         "this calculation method!!?)+",
         TWhen::Always},
+    // A kinetic fit that finds no curve in a well's points (a hyperbola on logarithmic times) says so well by well.
+    {nullptr, "Error creating kinetic fit calculation process:(\nWell [A-Z]+\\d+: [^\n]+)+!", TWhen::Always},
     {nullptr,
         "Signed Test runs can NOT be merged\\.\nPlease copy the signed test run first and merge the copied test run",
         TWhen::Always},
