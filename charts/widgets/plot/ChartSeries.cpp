@@ -330,32 +330,46 @@ void TLineSeries::draw(QCPPainter* painter)
         }
         return;
     }
-    // On pixels each colour pair's pointer is drawn once and then copied: a chart of many points spends its
-    // time here.
-    struct TSprite {
-        quint32 Fill, Border;
-        QImage Image;
-    };
-    std::vector<TSprite> sprites;
+    // On pixels each pointer look is drawn once and then copied: a chart of many points spends its time here.
+    // The looks are shared by the series (thousands of curves have a handful of colours).
     const int s = m_pointerSize;
+    const quint32 lineColor = LineColor().rgba();
+    const QImage* sprite = nullptr;
+    TPointerLook last {};
     for (int i = 0; i < Count(); ++i) {
         if (!PixelOf(i, pixel))
             continue;
-        const quint32 fill = m_pointColors[size_t(i)];
-        const quint32 border = borderOf(i);
-        auto it = std::find_if(
-            sprites.begin(), sprites.end(), [&](const TSprite& g) { return g.Fill == fill && g.Border == border; });
-        if (it == sprites.end()) {
-            QImage image(2 * s + 1, 2 * s + 1, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter sprite(&image);
-            DrawPointer(sprite, QPointF(s, s), fill, border);
-            sprite.end();
-            sprites.push_back({fill, border, std::move(image)});
-            it = sprites.end() - 1;
+        const TPointerLook look {m_pointColors[size_t(i)], borderOf(i), lineColor, m_pointerStyle, s};
+        if (!sprite || look != last) {
+            sprite = &PointerSprite(look);
+            last = look;
         }
-        painter->drawImage(QPoint(int(std::lround(pixel.x())) - s, int(std::lround(pixel.y())) - s), it->Image);
+        painter->drawImage(QPoint(int(std::lround(pixel.x())) - s, int(std::lround(pixel.y())) - s), *sprite);
     }
+}
+
+const QImage& TLineSeries::PointerSprite(const TPointerLook& look) const
+{
+    // Kept for the program's charts alike; a few dozen looks at most, so the list starts afresh when full.
+    struct TSprite {
+        TPointerLook Look;
+        QImage Image;
+    };
+    thread_local std::vector<TSprite> sprites;
+    constexpr size_t kMaxSprites = 256;
+    const auto it = std::find_if(sprites.begin(), sprites.end(), [&](const TSprite& g) { return g.Look == look; });
+    if (it != sprites.end())
+        return it->Image;
+    if (sprites.size() >= kMaxSprites)
+        sprites.clear();
+    const int s = look.Size;
+    QImage image(2 * s + 1, 2 * s + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    DrawPointer(painter, QPointF(s, s), look.Fill, look.Border);
+    painter.end();
+    sprites.push_back({look, std::move(image)});
+    return sprites.back().Image;
 }
 
 int TLineSeries::Clicked(QPoint pixel) const

@@ -147,7 +147,17 @@ protected:
     void draw(QCPPainter* painter) override;
 
 private:
+    // What a pointer drawn on pixels looks like: its colours (the line's for a default fill), shape and size.
+    struct TPointerLook {
+        quint32 Fill = 0;
+        quint32 Border = 0;
+        quint32 LineColor = 0;
+        int Style = 0;
+        int Size = 0;
+        bool operator==(const TPointerLook&) const = default;
+    };
     void DrawPointer(QPainter& painter, QPointF center, quint32 fill, quint32 border) const;
+    const QImage& PointerSprite(const TPointerLook& look) const;
 
     bool m_pointerVisible = true;
     int m_pointerStyle = 0;
