@@ -174,6 +174,7 @@ ICurveFitManager* TCurveFitLoader::GetCurveFitMgr()
     }
     if (m_manager)
         return m_manager.get();
+    ++m_missingAnswers;
     if (m_loadFailed && !m_reported) {
         m_reported = true;
         lock.unlock();
@@ -196,6 +197,12 @@ QString TCurveFitLoader::LoadFailure() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_loadFailed ? m_failure : QString();
+}
+
+int TCurveFitLoader::MissingAnswers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_missingAnswers;
 }
 
 bool TCurveFitLoader::LoaderRunning() const

@@ -53,6 +53,8 @@ public:
     bool LoadFailed() const;
     // Why the last load failed; empty unless it did.
     QString LoadFailure() const;
+    // How often GetCurveFitMgr answered without a manager.
+    int MissingAnswers() const;
     bool LoaderRunning() const;
     // For the about window; empty until loaded.
     QString CurveFitVersion() const;
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<ICurveFitManager> m_manager;
     QString m_version, m_mathLibVersion;
     QString m_failure;
+    int m_missingAnswers = 0;
 };
 
 } // namespace kivo
