@@ -301,6 +301,19 @@ void TKivoFormSettings::SaveTestRunSettings(const QString& historyText)
     settings->SaveScopeValues(stTestrun, id, false, historyText);
 }
 
+bool TKivoFormSettings::SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>* undo)
+{
+    ISettingsManager* settings = manager();
+    const TIDString id = settings ? settings->GetScopeId(stTestrun) : TIDString();
+    if (!settings || id.ID1.isEmpty() || id.ID1 != QString::number(testRunNo)
+        || !UserMayChange(TRunChange::SettingsSave))
+        return true;
+    // The layout goes into the document the save stores: a document read anew after an undo has it no more.
+    *undo = [settings, kept = settings->KeepLoadedValues(stTestrun)] { settings->PutBackLoadedValues(kept); };
+    settings->SaveTestrunLayoutIfChanged(testRunNo);
+    return settings->SaveScopeValues(stTestrun, id, false, QStringLiteral("no"));
+}
+
 void TKivoFormSettings::ProgramViewChange(const std::function<void()>& change)
 {
     ISettingsManager* settings = manager();

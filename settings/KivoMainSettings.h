@@ -66,6 +66,7 @@ public:
     bool SaveAndCloseAll() override;
     void UnloadTestRunScope() override;
     void SaveTestRunSettings(const QString& historyText) override;
+    bool SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>* undo) override;
     void SaveLayoutAssignment(int32_t testRunNo) override;
     void CollectTestRunSettings() override;
     std::optional<QStringList> GetTestRunSettingsText(const QString& testRunNo) override;

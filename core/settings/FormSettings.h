@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kivo {
@@ -57,6 +58,10 @@ public:
     virtual std::optional<QStringList> GetTestRunSettingsText(const QString& testRunNo) { return std::nullopt; }
     // Stores the text as the run's document, replacing a stored one; false (reported) when it was not stored.
     virtual bool SetTestRunSettingsText(const QString& testRunNo, const QString& text) { return true; }
+    // The program's own save (no audit-trail entry) of the settings of the run shown now, when it is testRunNo, as a
+    // step of the caller's change of the runs, which undoes it with the rest. *undo then puts back what the save
+    // changed in memory. False when the settings were to be stored and were not (reported).
+    virtual bool SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>* undo) { return true; }
     // Removes the run's document; false (reported) when it stays.
     virtual bool DeleteTestRunSettings(const QString& testRunNo, int flag) { return true; }
     // True when the layout stored for the run has plate IDs; they then replace the first entries of ids (at most

@@ -628,11 +628,11 @@ std::unique_ptr<ISettingsDocumentChange> TSettingsManager::BeginTestRunChange(
     return change;
 }
 
-void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text)
+bool TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text)
 {
     const TIDString id = Resolve(scope, scopeId);
     if (!hasDocument(scope, id))
-        return;
+        return true;
     const bool changed = force || IsScopeModified(scope);
     // Everything the owners give is gathered before the document is touched: a failing callback leaves the
     // stored scope as it was.
@@ -644,7 +644,7 @@ void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
 
     const TXMLDocument* loaded = m_documents.FetchOrCreate(scope, id.ID1);
     if (!loaded)
-        return;
+        return false;
     std::unique_ptr<TXMLDocument> document = CopyDocument(*loaded);
     // The groups of what was not built for the scope this time (a chart page not shown) keep their stored values.
     QSet<QString> written;
@@ -655,20 +655,23 @@ void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
     }
     if (!ClearScopeSetting(
             *document, scope, id.ID1, [&written](const QString& objectId) { return !written.contains(objectId); }))
-        return;
+        return false;
     for (size_t i = 0; i < objects.size(); ++i)
         WriteScopeValues(*document, scope, id, objects[i]->ID, objects[i]->ObjectClass, values[i]);
-    // A changed run's document and the entry of its audit trail are one change: both stand, or neither.
+    // A changed run's document and the entry of its audit trail are one change: both stand, or neither. Within a
+    // change of the runs the document is one of its steps, which that change undoes with the rest.
     int number = 0;
-    const bool entry = scope == stTestrun && changed && text != QLatin1String("no") && testRunServices()
-        && testRunNumber(id.ID1, number);
+    ISettingsTestRunServices* services = testRunServices();
+    const bool isRun = scope == stTestrun && services && testRunNumber(id.ID1, number);
+    const bool entry = isRun && changed && text != QLatin1String("no");
+    const bool journaled = entry || (isRun && services->InRunsChange());
     std::unique_ptr<ISettingsDocumentChange> change
-        = entry ? BeginTestRunChange(number, id, document->SaveToText()) : nullptr;
-    if (entry && !change)
-        return;
+        = journaled ? BeginTestRunChange(number, id, document->SaveToText()) : nullptr;
+    if (journaled && !change)
+        return false;
     const bool stored = m_documents.Store(scope, id.ID1, std::move(document));
     if (change) {
-        if (stored)
+        if (stored && entry)
             change->WriteAuditTrail(QStringLiteral("Settings have been changed."));
         QString why;
         if (!change->Complete(!stored, &why)) {
@@ -676,13 +679,45 @@ void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
             m_documents.ReleaseInstance(scope, id.ID1);
             if (!why.isEmpty())
                 reportUnsettledChange(why);
-            return;
+            return false;
         }
     }
     if (!stored)
-        return;
+        return false;
     for (size_t i = 0; i < objects.size(); ++i)
         objects[i]->SetLoadedValues(id, scope, values[i]);
+    return true;
+}
+
+TKeptLoadedValues TSettingsManager::KeepLoadedValues(TSettingsType scope)
+{
+    TKeptLoadedValues kept {scope, GetScopeId(scope), {}};
+    if (kept.Id.ID1.isEmpty())
+        return kept;
+    for (TSettingsObject* object : GetObjectsOfScope(scope, kept.Id)) {
+        std::vector<QVariant> values;
+        for (const TSettingsAttribute* a : object->Select(kept.Id, scope))
+            values.push_back(a->LoadedValue);
+        kept.Objects.emplace_back(object->ID, std::move(values));
+    }
+    return kept;
+}
+
+void TSettingsManager::PutBackLoadedValues(const TKeptLoadedValues& kept)
+{
+    if (kept.Scope > stNone || kept.Id.ID1.isEmpty())
+        return;
+    for (const auto& [objectId, values] : kept.Objects) {
+        TSettingsObject* object = FindObject(objectId, QString());
+        const TSettingsObject::TSelection selection
+            = object ? object->Select(kept.Id, kept.Scope) : TSettingsObject::TSelection();
+        if (selection.size() != values.size())
+            continue;
+        for (size_t i = 0; i < selection.size(); ++i)
+            selection[i]->LoadedValue = values[i];
+    }
+    // The stored document is the one from before the save again: the layout is compared with it.
+    m_documents.ReleaseInstance(kept.Scope, kept.Id.ID1);
 }
 
 bool TSettingsManager::HasUnsavedChanges(TSettingsType scope)

@@ -15,11 +15,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -45,6 +47,13 @@ enum TRegisterResult : int {
     rrDuplicateId = 2, // the id is registered for another live owner
     rrScopeNotOpen = 3, // the scope of the first description is not open with its id
     rrNoDescriptions = 4
+};
+
+// What KeepLoadedValues kept: per object of the scope instance, its attributes' loaded values in order.
+struct TKeptLoadedValues {
+    TSettingsType Scope = stNone;
+    TIDString Id;
+    std::vector<std::pair<QString, std::vector<QVariant>>> Objects;
 };
 
 class ISettingsManager {
@@ -82,8 +91,10 @@ public:
     // Drops the settings of that scope instance (and objects left without any) and the scope's loaded document.
     virtual void UnloadScope(TSettingsType scope, const TIDString& scopeId) = 0;
     virtual void SaveTestrunLayoutIfChanged(int32_t testRunNo) = 0;
-    // text "no" suppresses the audit-trail entry of a changed test run.
-    virtual void SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text) = 0;
+    // text "no" suppresses the audit-trail entry of a changed test run. Within a change of the runs (one that
+    // journals them) the run's document is a step of that change. False when a document was to be stored and was
+    // not (reported).
+    virtual bool SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text) = 0;
     virtual void SaveObjectToAllScopes(const QString& objectClass, const QString& id, const QString& altId) = 0;
     // Stores a scope document's text (from another test run) with its ids rewritten to the given instance; false
     // when it was not stored (reported).
@@ -115,6 +126,14 @@ public:
         Q_UNUSED(scope);
         Q_UNUSED(id);
     }
+    // The values the changes of the scope's current instance are counted from, kept before a save that may be taken
+    // back; PutBackLoadedValues makes them count again and reads the stored document anew.
+    virtual TKeptLoadedValues KeepLoadedValues(TSettingsType scope)
+    {
+        Q_UNUSED(scope);
+        return {};
+    }
+    virtual void PutBackLoadedValues(const TKeptLoadedValues& kept) { Q_UNUSED(kept); }
 };
 
 // A change of a test run's stored settings document together with the entry of its audit trail that tells of it:
@@ -140,6 +159,8 @@ public:
     virtual void NotifyListeners() = 0;
     // Appends an entry to the run's audit trail; false when it was not written.
     virtual bool WriteAuditTrail(const QString& text, int32_t testRunNo) = 0;
+    // Whether a change of the runs runs on this thread: a run's document saved now is a step of it.
+    virtual bool InRunsChange() { return false; }
     // Begins the change of the run's document (database, document name) that the bytes `after` replace (none: the
     // change removes it); nullptr with *error when it cannot begin, nothing written then. Without a journal of the
     // runs, a change whose entry goes through WriteAuditTrail.
@@ -173,7 +194,9 @@ public:
         const QString& altId) override;
     void UnloadScope(TSettingsType scope, const TIDString& scopeId) override;
     void SaveTestrunLayoutIfChanged(int32_t testRunNo) override;
-    void SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text) override;
+    bool SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text) override;
+    TKeptLoadedValues KeepLoadedValues(TSettingsType scope) override;
+    void PutBackLoadedValues(const TKeptLoadedValues& kept) override;
     void SaveObjectToAllScopes(const QString& objectClass, const QString& id, const QString& altId) override;
     bool ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text) override;
     bool RebindSettingsObj(const QString& id, const QString& altId, const void* owner, const TApplySettingsProc& apply,

@@ -149,16 +149,52 @@ private:
     bool m_entryWritten = false;
 };
 
+// A run's document saved as a step of the change of the runs that runs on this thread: that change's journal holds
+// the document as it was, and the change undoes it with the rest. A document not stored, or an entry not written,
+// leaves that change to the recovery.
+class TStepDocumentChange : public ISettingsDocumentChange {
+public:
+    TStepDocumentChange(int32_t testRunNo, TChangeJournal& journal)
+        : m_testRunNo(testRunNo)
+        , m_journal(journal)
+    { }
+    void WriteAuditTrail(const QString& text) override
+    {
+        IBusinessLayer* business = GetBusinessLayer();
+        m_entryFailed = !business || !IsWritten(business->WriteAuditTrail(text, m_testRunNo, nullptr));
+    }
+    bool Complete(bool storeFailed, QString* error) override
+    {
+        if (!storeFailed && !m_entryFailed)
+            return true;
+        // The enclosing change says what became of it.
+        m_journal.MarkUnsettled();
+        error->clear();
+        return false;
+    }
+
+private:
+    int32_t m_testRunNo;
+    TChangeJournal& m_journal;
+    bool m_entryFailed = false;
+};
+
 class TSettingsTestRunServices : public ISettingsTestRunServices {
 public:
     std::unique_ptr<ISettingsDocumentChange> BeginDocumentChange(int32_t testRunNo, const QString& database,
         const QString& document, const std::optional<QByteArray>& after, QString* error) override
     {
+        if (TChangeJournal* running = TChangeJournal::Current()) {
+            if (!running->AddDocument(database, document, after, error))
+                return nullptr;
+            return std::make_unique<TStepDocumentChange>(testRunNo, *running);
+        }
         auto change = std::make_unique<TSettingsDocumentChange>(testRunNo);
         if (!change->Begin(database, document, after, error))
             return nullptr;
         return change;
     }
+    bool InRunsChange() override { return TChangeJournal::Current() != nullptr; }
     bool HasSignatures(int32_t testRunNo) override
     {
         ITestRunManager* manager = kivo::GetTestRunManager();

@@ -342,18 +342,45 @@ bool TChangeJournal::AddDocument(
         return false;
     }
     QByteArray before = kNoState;
+    std::optional<QByteArray> bytes;
     if (QFileInfo::exists(path)) {
-        QByteArray bytes;
-        if (!io::readFile(path, &bytes, error, kMaxDocumentSize))
+        bytes.emplace();
+        if (!io::readFile(path, &*bytes, error, kMaxDocumentSize))
             return false;
-        before = bytes.toBase64();
+        before = bytes->toBase64();
     }
     const QByteArray afterDigest
         = after ? QCryptographicHash::hash(*after, QCryptographicHash::Sha256).toHex() : kNoState;
-    if (Add("document", {database.toUtf8(), document.toUtf8(), before, afterDigest}))
+    if (Add("document", {database.toUtf8(), document.toUtf8(), before, afterDigest})) {
+        m_documents.push_back({path, std::move(bytes)});
         return true;
+    }
     *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
     return false;
+}
+
+bool TChangeJournal::PutBackDocuments(qsizetype mark, QString* error)
+{
+    for (qsizetype i = qsizetype(m_documents.size()) - 1; i >= std::max<qsizetype>(mark, 0); --i) {
+        const TDocumentBefore& d = m_documents[size_t(i)];
+        if (!d.Bytes) {
+            if (QFileInfo::exists(d.Path) && !io::removeFile(d.Path)) {
+                *error = QStringLiteral("Cannot remove %1: %2").arg(d.Path, io::errnoText(errno));
+                return false;
+            }
+            continue;
+        }
+        QByteArray now;
+        QString why;
+        if (QFileInfo::exists(d.Path) && io::readFile(d.Path, &now, &why, kMaxDocumentSize) && now == *d.Bytes)
+            continue;
+        if (!WriteFileAtomically(d.Path, *d.Bytes, &why)) {
+            *error = QStringLiteral("The settings document %1 could not be put back: %2").arg(d.Path, why);
+            return false;
+        }
+    }
+    m_documents.resize(size_t(std::max<qsizetype>(mark, 0)));
+    return true;
 }
 
 bool TChangeJournal::AddRebuild(bool memoFile)

@@ -43,6 +43,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kivo {
 
@@ -147,6 +148,11 @@ public:
     // be read or the line written.
     bool AddDocument(
         const QString& database, const QString& document, const std::optional<QByteArray>& after, QString* error);
+    // How many documents AddDocument journaled so far: a mark for PutBackDocuments.
+    qsizetype DocumentMark() const { return qsizetype(m_documents.size()); }
+    // Puts the documents journaled since the mark back as they were, the last first (one that had none goes);
+    // false with *error when one could not be.
+    bool PutBackDocuments(qsizetype mark, QString* error);
     // "rebuild": the files a pack (memoFile false) or a memo rebuild (true) of the test-run table replaces, before
     // it starts. The recovery puts a rebuild cut short back either way: it removes nothing a run needs.
     bool AddRebuild(bool memoFile);
@@ -213,6 +219,11 @@ private:
     bool m_broken = false; // a line written in part could not be taken back: nothing more is appended
     bool m_unsettled = false;
     TSettledChange m_settledBefore;
+    struct TDocumentBefore {
+        QString Path;
+        std::optional<QByteArray> Bytes; // none: there was no document
+    };
+    std::vector<TDocumentBefore> m_documents;
 };
 
 // The bytes of a journal argument: printable ASCII but "%" as it is, all else as %XX.

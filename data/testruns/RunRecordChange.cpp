@@ -2,6 +2,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
+#include "core/boxes/UserMessages.h"
 #include "core/errors/HandledException.h"
 #include "core/errors/LogInterface.h"
 #include "data/DataSet.h"
@@ -263,6 +264,12 @@ bool TRunRecordChange::Restore()
 {
     CloseRecord();
     TChangeJournal* journal = TChangeJournal::Current();
+    // The settings documents the edit stored as its steps go back first.
+    QString why;
+    if (journal && !journal->PutBackDocuments(m_documentMark, &why)) {
+        m_failure += QLatin1Char(' ') + why;
+        return false;
+    }
     if (!journal || m_imageIndex < 0)
         return m_imageIndex < 0; // no record was there to change
     // The record must still stand where it stood: nothing packs the table within a change.
@@ -330,8 +337,13 @@ TRunRecordWrite TRunRecordChange::Run(const TEdit& edit)
         m_failure = why.isEmpty() ? QStringLiteral("a step of it could not be completed.") : why;
     const TChangeOutcome outcome = SettleChangeNow(*own, Section(), &why);
     m_outcome = outcome;
-    if (outcome == TChangeOutcome::Finished)
+    if (outcome == TChangeOutcome::Finished) {
+        // A step of it may have been told as failed: the change stands all the same.
+        Inform(
+            ChangeOutcomeText(outcome, QStringLiteral("%1 of test run %2").arg(capitalised(m_what)).arg(m_testRunNo)),
+            capitalised(m_what));
         return TRunRecordWrite::Written;
+    }
     Report(capitalised(m_what) + QStringLiteral(" not written!"),
         QStringLiteral("%1 of test run %2 was not written: %3\r%4")
             .arg(capitalised(m_what))
@@ -354,6 +366,7 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
         return TRunRecordWrite::Incomplete;
     }
 
+    m_documentMark = journal->DocumentMark();
     TEditResult result = erNothing;
     try {
         result = edit(*this);

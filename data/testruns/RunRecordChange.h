@@ -139,7 +139,8 @@ private:
     TRunRecordWrite RunJournaled(const TEdit& edit);
     bool TakeSection();
     bool CheckRun();
-    // Puts the record's bytes and the memo file back as they were before the edit; false when it could not.
+    // Puts the record's bytes, the memo file and the settings documents the edit stored back as they were before
+    // it; false when it could not.
     bool Restore();
     TRunRecordWrite StoreHash();
     void Report(const QString& message, const QString& text, bool show) const;
@@ -165,6 +166,7 @@ private:
     bool m_recordOpened = false;
     // The record and the memo file before the edit.
     qint64 m_imageIndex = -1;
+    qsizetype m_documentMark = 0; // the journal's documents before the edit
     QByteArray m_image;
     dbase::MemoState m_memoBefore;
     QString m_failure;

@@ -567,13 +567,16 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
     bool any = false;
     if (files) {
         QString errors;
+        QString finished; // imports a step of which failed, finished at once
         for (const QString& file : *files) {
             SetProgressText(wait.get(), QStringLiteral("Importing File: ") + file);
             QString why;
             TChangeOutcome left = TChangeOutcome::Nothing;
             const bool called = ImportJournaled(emImportFile, file, aborted, newTestRunNos, busy, &why, &left);
             any = any || (called && !aborted);
-            if (left == TChangeOutcome::LeftToFinish || left == TChangeOutcome::Left)
+            if (called && left == TChangeOutcome::Finished)
+                finished += why + QLatin1Char('\r');
+            else if (left == TChangeOutcome::LeftToFinish || left == TChangeOutcome::Left)
                 errors += QStringLiteral("File %1: %2%3\r").arg(file, why, importLeftText(left));
             else if (!called || (aborted && !why.isEmpty()))
                 // A refused file stops the library without a failure status; its text says why.
@@ -582,6 +585,8 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         }
         if (!errors.trimmed().isEmpty())
             Stop(errors, caption);
+        if (!finished.isEmpty())
+            Inform(finished.trimmed(), caption);
     } else {
         QString why;
         TChangeOutcome left = TChangeOutcome::Nothing;
@@ -591,7 +596,9 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
             return false;
         }
         any = !aborted;
-        if (aborted && !why.isEmpty())
+        if (left == TChangeOutcome::Finished)
+            Inform(why, caption);
+        else if (aborted && !why.isEmpty())
             Stop(why, caption); // refused by the library, not cancelled
     }
     if (!any || newTestRunNos.empty()) {
@@ -631,7 +638,10 @@ bool TTestRunManager::ImportJournaled(int mode, const QString& file, bool& abort
         if (outcome == TChangeOutcome::Finished) {
             const TIArray added = runsAddedAfter(tablePath, names.NumberField, before);
             newTestRunNos.insert(newTestRunNos.end(), added.begin(), added.end());
-            why->clear();
+            // A step that failed may have been told already: the import stands all the same, with its entries.
+            if (left)
+                *left = outcome;
+            *why = ChangeOutcomeText(outcome, what.left(1).toUpper() + what.mid(1));
             return true;
         }
         if (outcome != TChangeOutcome::Undone)

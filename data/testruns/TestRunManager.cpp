@@ -76,6 +76,9 @@ QString publicKeyOfSection(const QString& signatures, int signatureNo)
 }
 
 // The message of a signing that answered code (not 0, 1 or 8's own text).
+// The signature's own code for settings that could not be saved before it (the library's codes end at 9).
+constexpr int kSettingsNotSaved = 20;
+
 QString signingErrorText(int code, const QString& libraryError)
 {
     const QString prefix = QStringLiteral("Error creating Signature!\r");
@@ -94,6 +97,8 @@ QString signingErrorText(int code, const QString& libraryError)
         return prefix + QStringLiteral("Test run not found in data base!");
     case 8:
         return QStringLiteral("Signing not available");
+    case kSettingsNotSaved:
+        return prefix + QStringLiteral("The settings of the test run could not be saved.");
     case 9: // not permitted: the reason is the library's ("user ... may not sign"), no internal error
         return prefix
             + (libraryError.isEmpty() ? QStringLiteral("The user may not sign.")
@@ -548,8 +553,10 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
         return false;
     }
     IExpImpManager* libraries = GetExpImpManager();
+    IFormSettings* store = GetFormSettings();
     int code = -1; // the edit did not run: the change reported why
     QString libraryError;
+    std::function<void()> unsave; // what the settings' save changed in memory, put back when nothing is signed
     const std::unique_ptr<TRunRecordChange> change = RecordChange(testRunNo, QStringLiteral("the signature"),
         QStringLiteral("signing"), errorCaption, QStringLiteral("TTestRunManager.CreateSignature"), nullptr);
     change->OnRefusal([&](const TRunRecordChange::TRefusal& refusal) {
@@ -557,14 +564,23 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
             errorCaption);
     });
     const TRunRecordWrite written = change->Run([&](TRunRecordChange& c) {
+        // The settings shown are saved first, as a step of this change: whatever does not sign takes them back.
+        // Their save writes audit entries of its own (a changed layout), each taking the section itself.
+        if (store) {
+            c.Section().Release();
+            const bool saved = store->SaveTestRunSettingsInChange(testRunNo, &unsave);
+            if (!c.Section().Acquire() || !saved) {
+                code = kSettingsNotSaved;
+                return TRunRecordChange::erFailed;
+            }
+        }
         TDataSet* record = c.Record();
         code = 7;
         if (!record)
-            return TRunRecordChange::erNothing;
+            return unsave ? TRunRecordChange::erFailed : TRunRecordChange::erNothing;
         // The settings are stored with the first signature only; later ones keep them.
         bool settingsWritten = false;
         if (record->FieldIndex(kSettingsField) >= 0 && trimmedText(*record, FieldName(SP_Signatures)).isEmpty()) {
-            IFormSettings* store = GetFormSettings();
             const std::optional<QStringList> lines
                 = store ? store->GetTestRunSettingsText(QString::number(testRunNo)) : std::nullopt;
             const QString text = lines ? lines->join(QString()) : QString();
@@ -583,12 +599,17 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
         libraryError = libraries->LastError();
         if (code == 0)
             return TRunRecordChange::erHashed; // the library stored the new hash with the signature
-        return settingsWritten ? TRunRecordChange::erFailed : TRunRecordChange::erNothing;
+        return settingsWritten || unsave ? TRunRecordChange::erFailed : TRunRecordChange::erNothing;
     });
+    const bool signedRun
+        = code == 0 && (written == TRunRecordWrite::Written || written == TRunRecordWrite::WrittenUnhashed);
+    // Not signed: the settings count as unsaved again, as their document is the one from before.
+    if (!signedRun && unsave)
+        unsave();
     if (written == TRunRecordWrite::Refused || written == TRunRecordWrite::Busy || code < 0)
         return false;
     // Signed, but the change did not end as it should: its report says what became of it.
-    if (code == 0 && written != TRunRecordWrite::Written && written != TRunRecordWrite::WrittenUnhashed)
+    if (code == 0 && !signedRun)
         return false;
     if (code == 0) {
         SignedRunChanged(testRunNo);

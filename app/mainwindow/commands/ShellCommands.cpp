@@ -112,7 +112,7 @@ bool TShellCommands::SignTestRunClick()
     ITestRunManager* runs = GetTestRunManager();
     if (ProgramState().NoUserParameters || testRunNo < 0 || !runs)
         return false;
-    SaveSettings(QStringLiteral("no"));
+    // The signature saves the run's settings itself, within its change: a refused one leaves them unsaved.
     if (!runs->CreateSignature(testRunNo))
         return false;
     if (TProcessChain* chain = GetEngineProcessManager()->GetChain())

@@ -7,15 +7,51 @@
 #include "app/mainwindow/testruns/TestRunCommands.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "tools/harness/MainWindowOnRun.h"
+#include "views/plate/PlateViewController.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace kivo;
 using namespace kivo::test;
+
+namespace {
+
+// Every file of the installation with its bytes, but the state token of the run folder, which every change of the
+// runs replaces as it begins.
+std::map<QString, QByteArray> installationFiles(const QString& root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".JNS")))
+            continue;
+        QFile file(path);
+        files[QDir(root).relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+    }
+    return files;
+}
+
+QStringList changedFiles(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after)
+{
+    QStringList changed;
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name) || before.at(name) != bytes)
+            changed << name;
+    for (const auto& [name, bytes] : before)
+        if (!after.count(name))
+            changed << name + QStringLiteral(" (gone)");
+    return changed;
+}
+
+} // namespace
 
 TEST(MainWindowSigning, SigningShowsTheStoredTrailAndTakesTheSettingsCommandsAway)
 {
@@ -57,4 +93,39 @@ TEST(MainWindowSigning, SigningShowsTheStoredTrailAndTakesTheSettingsCommandsAwa
     const auto* signedLabel = f.form->findChild<QLabel*>(QStringLiteral("TestRunSigned"));
     ASSERT_NE(signedLabel, nullptr);
     EXPECT_EQ(signedLabel->text(), QStringLiteral("Signed"));
+}
+
+// A signer without the sign role is refused: no file of the installation changes (the run's settings document
+// included, which the signature would have saved), and closing the run asks "Save changes?" exactly when the user
+// had changed its settings before.
+TEST(MainWindowSigning, ARefusedSignatureWritesNothingAndLeavesTheChangesUnsaved)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "plate colours changed" : "nothing changed");
+        MainWindowOnRun f({2});
+        ASSERT_TRUE(f.Ready());
+        f.form->Shell().SaveTestRunSettingsClick(false); // a stored document the signature would rewrite
+        if (changed) {
+            TPlateColorSettings colours = f.form->GetPlateViewController()->GetColorSettings();
+            colours.Threshold2 += 1234;
+            f.form->GetPlateViewController()->SetColorSettings(colours);
+        }
+        QApplication::processEvents();
+        const std::map<QString, QByteArray> before = installationFiles(f.program.Root());
+
+        f.program.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
+        EXPECT_FALSE(f.form->Shell().SignTestRunClick());
+        QApplication::processEvents();
+        EXPECT_NE(f.LastBox().find("may not sign"), std::string::npos) << f.LastBox();
+        EXPECT_EQ(changedFiles(before, installationFiles(f.program.Root())), QStringList());
+
+        int questions = 0;
+        for (const auto& record : f.program.Boxes.Records())
+            questions -= record.Caption == QLatin1String("Save changes?") ? 1 : 0;
+        f.program.Boxes.EnqueueButton(2); // No, should it ask
+        ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmAsk));
+        for (const auto& record : f.program.Boxes.Records())
+            questions += record.Caption == QLatin1String("Save changes?") ? 1 : 0;
+        EXPECT_EQ(questions, changed ? 1 : 0);
+    }
 }

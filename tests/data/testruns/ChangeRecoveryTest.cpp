@@ -78,6 +78,15 @@ public:
             return false;
         return TestRunSettingsStore::DeleteTestRunSettings(testRunNo, flag);
     }
+    // The program's save before a signature, through the settings manager of the run shown, when one is set.
+    bool SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>* undo) override
+    {
+        if (!Shown || Shown->GetScopeId(stTestrun).ID1 != QString::number(testRunNo))
+            return true;
+        *undo = [shown = Shown, kept = Shown->KeepLoadedValues(stTestrun)] { shown->PutBackLoadedValues(kept); };
+        return Shown->SaveScopeValues(stTestrun, TIDString(), false, QStringLiteral("no"));
+    }
+    ISettingsManager* Shown = nullptr;
 
 private:
     QString m_folder;
@@ -189,14 +198,26 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     if (name == QLatin1String("comment"))
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
     if (name == QLatin1String("refused signature")) {
-        // Run 3's settings are written before the library refuses the signer: the change is taken back whole, and
+        // Run 3 is shown with a changed setting. Its settings document and its record are written before the
+        // library refuses the signer: the change is taken back whole, the setting still counts as changed, and
         // nothing is left for the next start unless the program said so (true then).
+        InstallSettingsTestRunServices();
+        TSettingsManager settings;
+        const TIDString id {QStringLiteral("3"), kOpeningRunPath};
+        settings.SetScopeId(stTestrun, id);
+        SettingsOwner owner;
+        settings.RegisterSettingsObj(&owner, QStringLiteral("Chain_3"), QStringLiteral("TProcessChain"), owner.Apply(),
+            owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
+        owner.state[QStringLiteral("Cycles")] = 43;
+        inst.SettingsFiles.Shown = &settings;
         inst.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
         const bool signedRun = inst.Manager->CreateSignature(3);
+        inst.SettingsFiles.Shown = nullptr;
         QStringList said = inst.BoxTexts();
         for (const RecordingErrorManager::Entry& report : inst.Errors().Entries())
             said << report.UserText;
-        return !signedRun && !said.join(QLatin1Char('|')).contains(QLatin1String("when the program starts again"));
+        return !signedRun && settings.IsScopeModified(stTestrun)
+            && !said.join(QLatin1Char('|')).contains(QLatin1String("when the program starts again"));
     }
     if (name == QLatin1String("start")) {
         // A second program instance starting: the business layer's reset recovers what it finds cut short.
@@ -285,6 +306,10 @@ FolderState folderState(const QString& root)
     const QDir settings(QDir(root).filePath(kSettings));
     for (const QString& name : settings.entryList(QDir::Files))
         s.Settings[name] = ReadAll(settings.filePath(name));
+    // The program's own documents, which its settings manager stores.
+    const QDir programSettings(QDir(folder).filePath(QStringLiteral("Settings")));
+    for (const QString& name : programSettings.entryList(QDir::Files))
+        s.Settings[QStringLiteral("program ") + name] = ReadAll(programSettings.filePath(name));
     for (auto& [run, fields] : ReadTestRunRecords(QDir(folder).filePath(QStringLiteral("TESTRUN.DBF")))) {
         s.Audits[run] = auditEntries(fields["AUDIT"]);
         fields.erase("AUDIT");
@@ -771,6 +796,12 @@ TEST_P(ChangeFailure, AtEveryFileCall)
             const bool pending = QFile::exists(journal) && ReadAll(journal).count('\n') > 1;
             const bool whole = now == e.After && !pending;
             EXPECT_EQ(ok, whole) << texts.toStdString();
+            // A change done whole after a step of it was told as failed says so, whatever was told of that step.
+            const bool failureTold = texts.contains(QLatin1String("not written"))
+                || texts.contains(QLatin1String("could not be")) || texts.contains(QLatin1String("cannot be"));
+            if (ok && e.Before != e.After && failureTold) {
+                EXPECT_TRUE(texts.contains(QLatin1String(" was finished."))) << texts.toStdString();
+            }
             const bool toUndo = texts.contains(QLatin1String("is undone when the program starts again"));
             const bool toFinish = texts.contains(QLatin1String("is finished when the program starts again"));
             const bool either = texts.contains(QLatin1String("is finished or undone when the program starts again"));

@@ -102,6 +102,11 @@ public:
     {
         Calls << "save run settings '" + historyText + "'";
     }
+    bool SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>*) override
+    {
+        Calls << QStringLiteral("save run %1 settings within the change").arg(testRunNo);
+        return true;
+    }
 
 private:
     TScopedInstall<IFormSettings> m_install {FormSettingsInstance(), this};
@@ -307,7 +312,7 @@ TEST(ShellCommands, NumberFormatImagesFollowTheDecimalSeparator)
     }
 }
 
-TEST(ShellCommands, SigningMarksTheCurrentRunSignedAfterAProgramSave)
+TEST(ShellCommands, SigningMarksTheCurrentRunSignedAfterAProgramSaveWithinIt)
 {
     StartedInstallation program;
     ASSERT_TRUE(StartProgram(program, true));
@@ -318,7 +323,7 @@ TEST(ShellCommands, SigningMarksTheCurrentRunSignedAfterAProgramSave)
     program.Boxes.Clear();
     program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
     ASSERT_TRUE(f.commands.SignTestRunClick()) << program.Boxes.Last().Text.toStdString();
-    EXPECT_EQ(f.calls, (QStringList {"save run settings 'no'", "signed, trail read"}));
+    EXPECT_EQ(f.calls, (QStringList {"save run 2 settings within the change", "signed, trail read"}));
     EXPECT_TRUE(f.window.Current()->IsSigned());
     EXPECT_TRUE(GetTestRunManager()->HasSignatures(2));
 }
