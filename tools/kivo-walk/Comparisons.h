@@ -89,5 +89,8 @@ enum class TSnapshotKind { Bytes, Records };
 TFileSnapshot SnapshotFiles(const QString& root, TSnapshotKind kind = TSnapshotKind::Bytes);
 // The first few files added, removed or changed, the first change of each named; empty when none.
 QString FileChanges(const TFileSnapshot& before, const TFileSnapshot& after);
+// The change journal beside the run table and its state token: the bookkeeping of changes, which a change taken back
+// writes too (whether the journal asks something of the next start is checked on its own).
+bool IsChangeJournal(const QString& path);
 
 } // namespace kivo::walk

@@ -27,10 +27,9 @@ TFailureTold ReadFailureTold(const std::vector<TTold>& told)
 // only the repair reads it back, after writing it).
 bool IsBookkeeping(const QString& path)
 {
-    static const QRegularExpression kept(
-        QStringLiteral("(\\.(log|LOG|lock)$|/TESTRUN\\.JN[LS]$|^runtime/|/Log/|/Logging/"
-                       "|^registry(-user)?\\.json$|/Backup/RODI\\d+\\.asb$)"));
-    return kept.match(path).hasMatch();
+    static const QRegularExpression kept(QStringLiteral("(\\.(log|LOG|lock)$|^runtime/|/Log/|/Logging/"
+                                                        "|^registry(-user)?\\.json$|/Backup/RODI\\d+\\.asb$)"));
+    return IsChangeJournal(path) || kept.match(path).hasMatch();
 }
 
 // A replacement's temporary file (".name.XXXXXX" beside its target), which a disk that keeps failing does not let the
