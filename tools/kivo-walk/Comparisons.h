@@ -87,6 +87,8 @@ using TFileSnapshot = std::map<QString, TFileSeen>; // by path below the install
 enum class TSnapshotKind { Bytes, Records };
 // The files below the installation's root, but the user's own window places and program options.
 TFileSnapshot SnapshotFiles(const QString& root, TSnapshotKind kind = TSnapshotKind::Bytes);
+// Files any change may rewrite, refused ones too (logs, the journal's state token, window places, audit backups).
+bool IsBookkeeping(const QString& path);
 // The first few files added, removed or changed, the first change of each named; empty when none.
 QString FileChanges(const TFileSnapshot& before, const TFileSnapshot& after);
 

@@ -6,21 +6,6 @@
 
 namespace kivo::walk {
 
-namespace {
-
-TFailureTold ReadFailureTold(const std::vector<TTold>& told)
-{
-    TFailureTold read;
-    for (const TTold& t : told) {
-        read.Texts += t.Line() + QLatin1Char('\n');
-        read.Pending = read.Pending || t.Text.contains(QLatin1String("when the program starts again"));
-        read.Undone = read.Undone || t.Text.contains(QLatin1String(" was undone."));
-        // A failure is said with the stop picture; a warning tells of something done otherwise.
-        read.Failed = read.Failed || (t.Shown && t.Icon == ICON_STOP);
-    }
-    return read;
-}
-
 // The files a change may leave changed whatever it answered: the logs, the journal's state token and a journal that
 // tells of no step (whether a journal asks something of the next start is checked on its own), the registry's window
 // places, and a run's audit-trail backup (written again from the trail whenever the run opens;
@@ -31,6 +16,25 @@ bool IsBookkeeping(const QString& path)
         QStringLiteral("(\\.(log|LOG|lock)$|/TESTRUN\\.JN[LS]$|^runtime/|/Log/|/Logging/"
                        "|^registry(-user)?\\.json$|/Backup/RODI\\d+\\.asb$)"));
     return kept.match(path).hasMatch();
+}
+
+namespace {
+
+TFailureTold ReadFailureTold(const std::vector<TTold>& told)
+{
+    TFailureTold read;
+    for (const TTold& t : told) {
+        read.Texts += t.Line() + QLatin1Char('\n');
+        read.Pending = read.Pending || t.Text.contains(QLatin1String("when the program starts again"));
+        read.Undone = read.Undone || t.Text.contains(QLatin1String(" was undone."));
+        read.FirstStands = read.FirstStands
+            || (t.Text.startsWith(QLatin1String("The reset of the settings of test run"))
+                && t.Text.contains(QLatin1String(" was finished.")))
+            || t.Text.contains(QLatin1String("The template will be assigned only to the test run."));
+        // A failure is said with the stop picture; a warning tells of something done otherwise.
+        read.Failed = read.Failed || (t.Shown && t.Icon == ICON_STOP);
+    }
+    return read;
 }
 
 // A replacement's temporary file (".name.XXXXXX" beside its target), which a disk that keeps failing does not let the
@@ -80,6 +84,12 @@ QString TWalker::FailNextChange(uint32_t arg)
         if (QString exportError = ExportRun(change.Arg, exported); !exportError.isEmpty() || exported.File.isEmpty())
             return exportError;
     }
+    // A template command saves the run's settings first, a save of its own with its own answer: it is made here, so
+    // that what is judged is the template's part alone.
+    if (change.Kind == StepKind::Template && Chain()
+        && (EnabledAction(TestRunCommand::CreateTemplate) || EnabledAction(TestRunCommand::AssignTemplate)))
+        if (IKivoFormSettings* settings = GetKivoFormSettings())
+            settings->SaveTestRunSettings(QString());
     const TFileSnapshot before = RecordsWithoutBookkeeping(m_root);
     const size_t toldBefore = m_boxes->Told.size();
     bool fired = false;
@@ -125,7 +135,7 @@ QString TWalker::FailNextChange(uint32_t arg)
             "fault: after %1 the next start left the journal in place; told at the change:\n%2told at "
             "the start:\n%3")
             .arg(what, said.Texts, started);
-    if (said.Pending && said.Texts.contains(QLatin1String("is undone when")))
+    if (said.Pending && said.Texts.contains(QLatin1String("is undone when")) && !said.FirstStands)
         if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root, fromThenOn));
             !changed.isEmpty())
             return QStringLiteral("fault: %1 was to be undone by the next start, but files differ: %2")
@@ -145,7 +155,7 @@ QString TWalker::AnswerMatchesFiles(
     // A change the program says it did not make (refused, not done, undone) changed no file; an export that failed
     // writes outside the installation.
     const bool finished = said.Texts.contains(QLatin1String(" was finished."));
-    const bool notDone = said.Undone || (said.Failed && !said.Pending && !finished);
+    const bool notDone = !said.FirstStands && (said.Undone || (said.Failed && !said.Pending && !finished));
     if (notDone && !exported)
         if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root, keepsFailing));
             !changed.isEmpty())

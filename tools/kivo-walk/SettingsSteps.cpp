@@ -164,7 +164,12 @@ QString TWalker::SignCurrentRun(uint32_t arg)
         ++Figures.SignsRefused;
         if (signedNow)
             return QStringLiteral("sign: %1, without the sign role, signed run %2").arg(user).arg(run);
-        if (const QString changed = FileChanges(files, SnapshotFiles()); !changed.isEmpty())
+        // The journal's state token and the logs are rewritten by a refused change too.
+        const auto kept = [](TFileSnapshot snapshot) {
+            std::erase_if(snapshot, [](const auto& entry) { return IsBookkeeping(entry.first); });
+            return snapshot;
+        };
+        if (const QString changed = FileChanges(kept(files), kept(SnapshotFiles())); !changed.isEmpty())
             return QStringLiteral("sign: the signature refused to %1 changed files: %2").arg(user, changed);
         // A cancelled login says nothing; a refused one says why.
         if (!reasonTold && W().program.Credentials.Requests().size() > asked)
