@@ -124,6 +124,8 @@ public:
     void SetSignatures(const QString& text) override;
     bool IsSigned() const { return m_isSigned; }
     bool MarkSigned();
+    // Only for a signing that did not happen after the mark was set for the settings it saves.
+    void UnmarkSigned() { m_isSigned = false; }
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
     // The run's layout differs from the reader's (set when a user layout is applied or stored); apart from

@@ -336,7 +336,8 @@ void TProcessChain::ReadStoredChain(pugi::xml_node root, bool silent, TLoadState
     const double identNr = XMLStrToFloatOrZero(ReadXMLNodeString(root, QStringLiteral("ChainIdentNr"), {}, false));
     const QDateTime moment = DayNumberToDateTime(identNr);
     m_chainIdentNr = moment.isValid() ? moment : DayNumberToDateTime(0);
-    m_isSigned = ReadXMLNodeBool(root, QStringLiteral("IsSigned"), false, false);
+    // A signature is never taken back: a text kept from before the run was signed leaves the mark as it is.
+    m_isSigned = ReadXMLNodeBool(root, QStringLiteral("IsSigned"), false, false) || m_isSigned;
     state.StoredDisplayType
         = ReadXMLNodeEnum(root, QStringLiteral("AbsDispType"), TDisplaySettingsNames, dsEqual, false);
     SetAbsorbanceDisplayMode(state.StoredDisplayType);

@@ -631,6 +631,31 @@ TEST(ProcessChainXml, ChainIdentityFromTheRoot)
     }
 }
 
+// A signed run reads the text kept from before its signature again (a run switch re-applies the settings held for
+// it): it stays signed. A text read into an unsigned chain brings its own mark.
+TEST(ProcessChainXml, AStoredMarkNeverTakesBackASignature)
+{
+    struct Case {
+        bool signedBefore;
+        const char* stored;
+        bool expected;
+    };
+    const Case cases[] = {{true, "0", true}, {true, "-1", true}, {false, "-1", true}, {false, "0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.signedBefore ? "signed" : "unsigned") + ", stored " + c.stored);
+        auto chain = OpenTestRun(singlesRun().Build());
+        if (c.signedBefore)
+            chain->MarkSigned();
+        ASSERT_EQ(chain->LoadProcessChainFromText(
+                      chainText({}, QStringLiteral("<IsSigned>%1</IsSigned>").arg(QLatin1String(c.stored))), true),
+            0);
+        EXPECT_EQ(chain->IsSigned(), c.expected);
+        QString saved;
+        ASSERT_TRUE(chain->SaveProcessChainToText(false, saved));
+        EXPECT_EQ(saved.contains(QStringLiteral("<IsSigned>-1</IsSigned>")), c.expected);
+    }
+}
+
 TEST(ProcessChainXml, PrintSettingsComeBackAsTheyWereWritten)
 {
     auto chain = OpenTestRun(singlesRun().Build());

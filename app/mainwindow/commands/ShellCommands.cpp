@@ -112,11 +112,18 @@ bool TShellCommands::SignTestRunClick()
     ITestRunManager* runs = GetTestRunManager();
     if (ProgramState().NoUserParameters || testRunNo < 0 || !runs)
         return false;
-    // The signature saves the run's settings itself, within its change: a refused one leaves them unsaved.
-    if (!runs->CreateSignature(testRunNo))
-        return false;
-    if (TProcessChain* chain = GetEngineProcessManager()->GetChain())
+    // The signature saves the run's settings itself, within its change: a refused one leaves them unsaved. They are
+    // saved marked signed, as the run reopens from them; a refused signature takes the mark back with them.
+    IEngineProcessManager* engine = GetEngineProcessManager();
+    TProcessChain* chain = engine ? engine->GetChain() : nullptr;
+    const bool markedBefore = chain && chain->IsSigned();
+    if (chain)
         chain->MarkSigned();
+    if (!runs->CreateSignature(testRunNo)) {
+        if (chain && !markedBefore)
+            chain->UnmarkSigned();
+        return false;
+    }
     IBusinessLayer* business = GetBusinessLayer();
     m_window.TestRunSigned(business ? business->ReadAuditTrail(testRunNo) : QString());
     return true;

@@ -6,6 +6,7 @@
 #include "app/mainwindow/commands/ShellCommands.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
 #include "data/testruns/BusinessLayerInterface.h"
+#include "tests/app/widgets/StoredRunSettings.h"
 #include "tools/harness/MainWindowOnRun.h"
 #include "views/plate/PlateViewController.h"
 
@@ -116,6 +117,7 @@ TEST(MainWindowSigning, ARefusedSignatureWritesNothingAndLeavesTheChangesUnsaved
         f.program.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
         EXPECT_FALSE(f.form->Shell().SignTestRunClick());
         QApplication::processEvents();
+        EXPECT_FALSE(f.Chain()->IsSigned());
         EXPECT_NE(f.LastBox().find("may not sign"), std::string::npos) << f.LastBox();
         EXPECT_EQ(changedFiles(before, installationFiles(f.program.Root())), QStringList());
 
@@ -128,4 +130,45 @@ TEST(MainWindowSigning, ARefusedSignatureWritesNothingAndLeavesTheChangesUnsaved
             questions += record.Caption == QLatin1String("Save changes?") ? 1 : 0;
         EXPECT_EQ(questions, changed ? 1 : 0);
     }
+}
+
+// Run 1 signed while run 12 is open: its chain stays marked signed after a switch to run 12 and back and after
+// Close All > Save All and opening it again, its stored settings say so, and the signature alone asks no "Save
+// changes?". The settings were saved unmarked before the signature, so the run came back unsigned and the next save
+// stored it so without an entry in the audit trail.
+TEST(MainWindowSigning, ASignedRunStaysSignedAcrossASwitchAndOpeningAgain)
+{
+    MainWindowOnRun f({1, 12});
+    ASSERT_TRUE(f.Ready());
+    const auto makeCurrent = [&f](int32_t run) {
+        int32_t chainId = -1;
+        return GetEngineProcessManager()->FindChainOfTestRun(run, chainId)
+            && f.ClickNode(f.Workflow().GetDataSource()->GetTestRunNode(chainId))
+            && f.Chain()->GetRawDataTestRunID() == run;
+    };
+    const auto storedMark = [] {
+        for (const QString& pair : StoredGroup(1, QStringLiteral("TProcessChain_1")))
+            if (pair.startsWith(QLatin1String("SettingString=")))
+                return pair.contains(QLatin1String("<IsSigned>-1</IsSigned>"));
+        return false;
+    };
+    ASSERT_TRUE(makeCurrent(1));
+    f.program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
+    ASSERT_TRUE(f.form->Shell().SignTestRunClick()) << f.LastBox();
+    EXPECT_TRUE(f.Chain()->IsSigned());
+    EXPECT_TRUE(storedMark());
+
+    ASSERT_TRUE(makeCurrent(12));
+    ASSERT_TRUE(makeCurrent(1));
+    EXPECT_TRUE(f.Chain()->IsSigned()) << "after a switch";
+
+    f.program.Boxes.Clear();
+    f.program.Boxes.EnqueueButton(1); // Save All, should it ask
+    ASSERT_TRUE(f.Trigger(CalcCommand::CloseAll));
+    for (const auto& record : f.program.Boxes.Records())
+        EXPECT_NE(record.Caption, QStringLiteral("Save changes?")) << record.Text.toStdString();
+    ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {1}, false).Loaded, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.Chain()->IsSigned()) << "opened again";
+    EXPECT_TRUE(storedMark());
 }
