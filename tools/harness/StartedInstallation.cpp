@@ -3,6 +3,7 @@
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/errors/Termination.h"
+#include "core/settings/ProgramOptions.h"
 #include "data/testruns/TestRun.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/EngineState.h"
@@ -34,6 +35,9 @@ bool writeAll(const QString& path, const QByteArray& content)
 void resetStartState()
 {
     ResetProgramState();
+    // A program starts with the default options until its user's are read: a test's menu style or number format
+    // must not reach the next test's program.
+    ResetProgramOptions();
     ResetGlobalPaths();
     ReaderDisplayName.clear();
     SetCurrentMapVersion(QString());
