@@ -276,6 +276,12 @@ QByteArray TableRecords(const QString& path)
 
 } // namespace
 
+bool IsChangeJournal(const QString& path)
+{
+    static const QRegularExpression journal(QStringLiteral("(^|/)TESTRUN\\.JN[LS]$"));
+    return journal.match(path).hasMatch();
+}
+
 TFileSnapshot SnapshotFiles(const QString& rootPath, TSnapshotKind kind)
 {
     TFileSnapshot files;

@@ -87,9 +87,10 @@ using TFileSnapshot = std::map<QString, TFileSeen>; // by path below the install
 enum class TSnapshotKind { Bytes, Records };
 // The files below the installation's root, but the user's own window places and program options.
 TFileSnapshot SnapshotFiles(const QString& root, TSnapshotKind kind = TSnapshotKind::Bytes);
-// Files any change may rewrite, refused ones too (logs, the journal's state token, window places, audit backups).
-bool IsBookkeeping(const QString& path);
 // The first few files added, removed or changed, the first change of each named; empty when none.
 QString FileChanges(const TFileSnapshot& before, const TFileSnapshot& after);
+// The change journal beside the run table and its state token: the bookkeeping of changes, which a change taken back
+// writes too (whether the journal asks something of the next start is checked on its own).
+bool IsChangeJournal(const QString& path);
 
 } // namespace kivo::walk

@@ -6,18 +6,6 @@
 
 namespace kivo::walk {
 
-// The files a change may leave changed whatever it answered: the logs, the journal's state token and a journal that
-// tells of no step (whether a journal asks something of the next start is checked on its own), the registry's window
-// places, and a run's audit-trail backup (written again from the trail whenever the run opens;
-// only the repair reads it back, after writing it).
-bool IsBookkeeping(const QString& path)
-{
-    static const QRegularExpression kept(
-        QStringLiteral("(\\.(log|LOG|lock)$|/TESTRUN\\.JN[LS]$|^runtime/|/Log/|/Logging/"
-                       "|^registry(-user)?\\.json$|/Backup/RODI\\d+\\.asb$)"));
-    return kept.match(path).hasMatch();
-}
-
 namespace {
 
 TFailureTold ReadFailureTold(const std::vector<TTold>& told)
@@ -35,6 +23,17 @@ TFailureTold ReadFailureTold(const std::vector<TTold>& told)
         read.Failed = read.Failed || (t.Shown && t.Icon == ICON_STOP);
     }
     return read;
+}
+
+// The files a change may leave changed whatever it answered: the logs, the journal's state token and a journal that
+// tells of no step (whether a journal asks something of the next start is checked on its own), the registry's window
+// places, and a run's audit-trail backup (written again from the trail whenever the run opens;
+// only the repair reads it back, after writing it).
+bool IsBookkeeping(const QString& path)
+{
+    static const QRegularExpression kept(QStringLiteral("(\\.(log|LOG|lock)$|^runtime/|/Log/|/Logging/"
+                                                        "|^registry(-user)?\\.json$|/Backup/RODI\\d+\\.asb$)"));
+    return IsChangeJournal(path) || kept.match(path).hasMatch();
 }
 
 // A replacement's temporary file (".name.XXXXXX" beside its target), which a disk that keeps failing does not let the

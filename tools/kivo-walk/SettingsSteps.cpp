@@ -164,13 +164,15 @@ QString TWalker::SignCurrentRun(uint32_t arg)
         ++Figures.SignsRefused;
         if (signedNow)
             return QStringLiteral("sign: %1, without the sign role, signed run %2").arg(user).arg(run);
-        // The journal's state token and the logs are rewritten by a refused change too.
-        const auto kept = [](TFileSnapshot snapshot) {
-            std::erase_if(snapshot, [](const auto& entry) { return IsBookkeeping(entry.first); });
-            return snapshot;
-        };
-        if (const QString changed = FileChanges(kept(files), kept(SnapshotFiles())); !changed.isEmpty())
+        // The signature's change, taken back, leaves its journal's bookkeeping and nothing for the next start.
+        TFileSnapshot before = files;
+        TFileSnapshot after = SnapshotFiles();
+        std::erase_if(before, [](const auto& file) { return IsChangeJournal(file.first); });
+        std::erase_if(after, [](const auto& file) { return IsChangeJournal(file.first); });
+        if (const QString changed = FileChanges(before, after); !changed.isEmpty())
             return QStringLiteral("sign: the signature refused to %1 changed files: %2").arg(user, changed);
+        if (JournalPending())
+            return QStringLiteral("sign: the signature refused to %1 left a change for the next start").arg(user);
         // A cancelled login says nothing; a refused one says why.
         if (!reasonTold && W().program.Credentials.Requests().size() > asked)
             return QStringLiteral("sign: the signature refused to %1 does not say that the user may not sign (last "
@@ -247,8 +249,8 @@ QString TWalker::UseDialog(uint32_t arg)
                     alive->reject();
             });
         if (m_verbose)
-            std::fprintf(
-                stderr, "  dialog of %s: \"%s\" %s\n", command, qPrintable(title), applied ? "applied" : "not applied");
+            std::fprintf(stderr, "  dialog of %s on run %d: \"%s\" %s\n", command, CurrentRun(), qPrintable(title),
+                applied ? "applied" : "not applied");
         if (applied) {
             ++Figures.DialogsApplied;
             ++Figures.AppliedDialogs[title];
