@@ -663,7 +663,9 @@ bool TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
     int number = 0;
     ISettingsTestRunServices* services = testRunServices();
     const bool isRun = scope == stTestrun && services && testRunNumber(id.ID1, number);
-    const bool entry = isRun && changed && text != QLatin1String("no");
+    // "no": the program's own save, no entry; a text of the caller's own is the entry of the document it stores.
+    const bool ownEntry = !text.isEmpty() && text != QLatin1String("no");
+    const bool entry = isRun && (changed || ownEntry) && text != QLatin1String("no");
     const bool journaled = entry || (isRun && services->InRunsChange());
     std::unique_ptr<ISettingsDocumentChange> change
         = journaled ? BeginTestRunChange(number, id, document->SaveToText()) : nullptr;
@@ -672,7 +674,7 @@ bool TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
     const bool stored = m_documents.Store(scope, id.ID1, std::move(document));
     if (change) {
         if (stored && entry)
-            change->WriteAuditTrail(QStringLiteral("Settings have been changed."));
+            change->WriteAuditTrail(ownEntry ? text : QStringLiteral("Settings have been changed."));
         QString why;
         if (!change->Complete(!stored, &why)) {
             // Put back, or left to be: the document is read anew, and the values still count as changed.

@@ -327,6 +327,9 @@ TEST_F(SettingsManagerTest, SavingATestRunWritesOneAuditEntryWhenChanged)
         {5, false, "", "12: Settings have been changed."},
         {6, false, "no", nullptr},
         {6, true, "", "12: Settings have been changed."},
+        // A text of the caller's own is the entry, changed or not.
+        {QVariant(), false, "No settings available: Initialized settings.",
+            "12: No settings available: Initialized settings."},
     };
     int saves = 0;
     for (const auto& row : rows) {
