@@ -150,6 +150,7 @@ void TCurveFitLoader::CloseLoaderThreadHandle(std::unique_ptr<ICurveFitManager> 
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_loadFailed = !manager;
+        m_failure = manager ? QString() : failure;
         if (manager) {
             m_manager = std::move(manager);
             m_version = version;
@@ -173,6 +174,7 @@ ICurveFitManager* TCurveFitLoader::GetCurveFitMgr()
     }
     if (m_manager)
         return m_manager.get();
+    ++m_missingAnswers;
     if (m_loadFailed && !m_reported) {
         m_reported = true;
         lock.unlock();
@@ -189,6 +191,18 @@ bool TCurveFitLoader::LoadFailed() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_loadFailed;
+}
+
+QString TCurveFitLoader::LoadFailure() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loadFailed ? m_failure : QString();
+}
+
+int TCurveFitLoader::MissingAnswers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_missingAnswers;
 }
 
 bool TCurveFitLoader::LoaderRunning() const

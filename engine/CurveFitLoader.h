@@ -51,6 +51,10 @@ public:
     ICurveFitManager* GetCurveFitMgr();
 
     bool LoadFailed() const;
+    // Why the last load failed; empty unless it did.
+    QString LoadFailure() const;
+    // How often GetCurveFitMgr answered without a manager.
+    int MissingAnswers() const;
     bool LoaderRunning() const;
     // For the about window; empty until loaded.
     QString CurveFitVersion() const;
@@ -71,6 +75,8 @@ private:
     bool m_reported = false;
     std::unique_ptr<ICurveFitManager> m_manager;
     QString m_version, m_mathLibVersion;
+    QString m_failure;
+    int m_missingAnswers = 0;
 };
 
 } // namespace kivo

@@ -266,6 +266,7 @@ int32_t TProcessManager::CreateOrFind(const TCreateRequest& request, int32_t& id
     }
 
     // The kind computes in its constructor: whatever it raises there leaves the chain as it was.
+    const int missingBefore = m_loader.MissingAnswers();
     std::unique_ptr<TEvaluationProcess> process;
     bool computed = true;
     try {
@@ -281,6 +282,13 @@ int32_t TProcessManager::CreateOrFind(const TCreateRequest& request, int32_t& id
         computed = false;
     }
     if (!computed) {
+        // A fit that asked for the library in vain and failed without a group's error failed for want of it.
+        if (errors && errors->isEmpty() && !request.FitErrorLabel.isEmpty()
+            && m_loader.MissingAnswers() > missingBefore) {
+            const QString why = m_loader.LoadFailure();
+            *errors << QStringLiteral("The curve fit package is not loaded")
+                    + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
+        }
         if (process)
             chain->FreeProcess(std::move(process), methodName);
         id = -1;

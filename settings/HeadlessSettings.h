@@ -23,7 +23,7 @@ public:
     bool CloseUserScope() override { return true; }
     bool SaveAndCloseAll() override { return true; }
     void UnloadTestRunScope() override { }
-    void SaveTestRunSettings(const QString&) override { }
+    bool SaveTestRunSettings(const QString&) override { return true; }
     void SaveLayoutAssignment(int32_t) override { }
     void CollectTestRunSettings() override { }
     void RegisterWindowSettings() override { }

@@ -287,18 +287,18 @@ void TKivoFormSettings::UnloadTestRunScope()
         settings->UnloadScope(stTestrun, settings->GetScopeId(stTestrun));
 }
 
-void TKivoFormSettings::SaveTestRunSettings(const QString& historyText)
+bool TKivoFormSettings::SaveTestRunSettings(const QString& historyText)
 {
     ISettingsManager* settings = manager();
     // Whichever command asked: a user whose settings are not kept writes nothing.
     if (!settings || !UserMayChange(TRunChange::SettingsSave))
-        return;
+        return true;
     const TIDString id = settings->GetScopeId(stTestrun);
     bool isNumber = false;
     const int32_t number = id.ID1.toInt(&isNumber);
     if (isNumber)
         settings->SaveTestrunLayoutIfChanged(number);
-    settings->SaveScopeValues(stTestrun, id, false, historyText);
+    return settings->SaveScopeValues(stTestrun, id, false, historyText);
 }
 
 bool TKivoFormSettings::SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>* undo)

@@ -65,7 +65,7 @@ public:
     bool CloseUserScope() override;
     bool SaveAndCloseAll() override;
     void UnloadTestRunScope() override;
-    void SaveTestRunSettings(const QString& historyText) override;
+    bool SaveTestRunSettings(const QString& historyText) override;
     bool SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>* undo) override;
     void SaveLayoutAssignment(int32_t testRunNo) override;
     void CollectTestRunSettings() override;

@@ -63,8 +63,9 @@ public:
     // true when all was saved.
     virtual bool SaveAndCloseAll() = 0;
     virtual void UnloadTestRunScope() = 0;
-    // Empty text: the default history comment ("Settings have been changed."); "no": none.
-    virtual void SaveTestRunSettings(const QString& historyText) = 0;
+    // Empty text: the default history comment ("Settings have been changed."); "no": none; any other text is the
+    // entry, stored with the document as one change. False when the document was to be stored and was not.
+    virtual bool SaveTestRunSettings(const QString& historyText) = 0;
     virtual void SaveLayoutAssignment(int32_t testRunNo) = 0;
     virtual void CollectTestRunSettings() = 0;
     virtual void RegisterWindowSettings() = 0;

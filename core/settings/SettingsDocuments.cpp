@@ -318,14 +318,19 @@ bool WriteScopeValues(TXMLDocument& document, TSettingsType scope, const TIDStri
     return true;
 }
 
-bool ClearScopeSetting(TXMLDocument& document, TSettingsType scope, const QString& id1)
+bool ClearScopeSetting(TXMLDocument& document, TSettingsType scope, const QString& id1,
+    const std::function<bool(const QString& objectId)>& kept)
 {
     if (CheckScopeDocument(document, scope, QStringLiteral("TSettingsManager.SaveValues"))
         != TScopeDocumentState::Valid)
         return false;
-    if (pugi::xml_node setting = lastSetting(document.DocumentElement(), id1))
-        while (pugi::xml_node child = setting.first_child())
+    pugi::xml_node setting = lastSetting(document.DocumentElement(), id1);
+    for (pugi::xml_node child = setting.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        if (!kept || std::strcmp(child.name(), "Object") != 0 || !kept(FromXml(child.attribute("ID").value())))
             setting.remove_child(child);
+        child = next;
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,8 +72,10 @@ TSVArray ReadScopeValues(const TXMLDocument& document, TSettingsType scope, cons
 // nothing could be written (malformed or another scope's document).
 bool WriteScopeValues(TXMLDocument& document, TSettingsType scope, const TIDString& id, const QString& objectId,
     const QString& objectClass, const TSVArray& values);
-// Empties the last "Setting" of id1. False for a malformed or another scope's document.
-bool ClearScopeSetting(TXMLDocument& document, TSettingsType scope, const QString& id1);
+// Empties the last "Setting" of id1, but for the "Object" elements whose ID kept() names. False for a malformed or
+// another scope's document.
+bool ClearScopeSetting(TXMLDocument& document, TSettingsType scope, const QString& id1,
+    const std::function<bool(const QString& objectId)>& kept = {});
 // Removes the last "Object" of objectId from the last "Setting" of id1; false when there is none.
 bool RemoveScopeObject(TXMLDocument& document, const QString& id1, const QString& objectId);
 

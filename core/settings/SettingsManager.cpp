@@ -9,6 +9,8 @@
 #include "core/errors/HandledException.h"
 #include "core/settings/FormSettings.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -134,6 +136,7 @@ public:
     QString ObjectClass;
     std::vector<TSettingsAttribute> Attributes;
     QString ID;
+    QStringList AltIds; // the ids its values were stored under before, which its own now replaces
     TApplySettingsProc Apply;
     TCollectSettingsProc Collect;
     const TDefaultSettings* Defaults = nullptr;
@@ -426,6 +429,8 @@ TRegisterResult TSettingsManager::RegisterSettingsObj(const void* owner, const Q
         object = created.get();
         m_objects.push_back(std::move(created));
     }
+    if (!altId.isEmpty() && altId != id && !object->AltIds.contains(altId))
+        object->AltIds << altId;
 
     // Per scope the last of its descriptions decides whether the scope is loaded or its values applied again.
     struct TWork {
@@ -641,7 +646,15 @@ bool TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
     if (!loaded)
         return false;
     std::unique_ptr<TXMLDocument> document = CopyDocument(*loaded);
-    if (!ClearScopeSetting(*document, scope, id.ID1))
+    // The groups of what was not built for the scope this time (a chart page not shown) keep their stored values.
+    QSet<QString> written;
+    for (const TSettingsObject* object : objects) {
+        written.insert(object->ID);
+        for (const QString& alt : object->AltIds)
+            written.insert(alt);
+    }
+    if (!ClearScopeSetting(
+            *document, scope, id.ID1, [&written](const QString& objectId) { return !written.contains(objectId); }))
         return false;
     for (size_t i = 0; i < objects.size(); ++i)
         WriteScopeValues(*document, scope, id, objects[i]->ID, objects[i]->ObjectClass, values[i]);
@@ -650,7 +663,9 @@ bool TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
     int number = 0;
     ISettingsTestRunServices* services = testRunServices();
     const bool isRun = scope == stTestrun && services && testRunNumber(id.ID1, number);
-    const bool entry = isRun && changed && text != QLatin1String("no");
+    // "no": the program's own save, no entry; a text of the caller's own is the entry of the document it stores.
+    const bool ownEntry = !text.isEmpty() && text != QLatin1String("no");
+    const bool entry = isRun && (changed || ownEntry) && text != QLatin1String("no");
     const bool journaled = entry || (isRun && services->InRunsChange());
     std::unique_ptr<ISettingsDocumentChange> change
         = journaled ? BeginTestRunChange(number, id, document->SaveToText()) : nullptr;
@@ -659,7 +674,7 @@ bool TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
     const bool stored = m_documents.Store(scope, id.ID1, std::move(document));
     if (change) {
         if (stored && entry)
-            change->WriteAuditTrail(QStringLiteral("Settings have been changed."));
+            change->WriteAuditTrail(ownEntry ? text : QStringLiteral("Settings have been changed."));
         QString why;
         if (!change->Complete(!stored, &why)) {
             // Put back, or left to be: the document is read anew, and the values still count as changed.

@@ -91,7 +91,8 @@ public:
     // Drops the settings of that scope instance (and objects left without any) and the scope's loaded document.
     virtual void UnloadScope(TSettingsType scope, const TIDString& scopeId) = 0;
     virtual void SaveTestrunLayoutIfChanged(int32_t testRunNo) = 0;
-    // text "no" suppresses the audit-trail entry of a changed test run. Within a change of the runs (one that
+    // text "no" suppresses the audit-trail entry of a changed test run; any other non-empty text is the entry, made
+    // whether or not the values changed. Within a change of the runs (one that
     // journals them) the run's document is a step of that change. False when a document was to be stored and was
     // not (reported).
     virtual bool SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text) = 0;

@@ -15,6 +15,10 @@ TFailureTold ReadFailureTold(const std::vector<TTold>& told)
         read.Texts += t.Line() + QLatin1Char('\n');
         read.Pending = read.Pending || t.Text.contains(QLatin1String("when the program starts again"));
         read.Undone = read.Undone || t.Text.contains(QLatin1String(" was undone."));
+        read.FirstStands = read.FirstStands
+            || (t.Text.startsWith(QLatin1String("The reset of the settings of test run"))
+                && t.Text.contains(QLatin1String(" was finished.")))
+            || t.Text.contains(QLatin1String("The template will be assigned only to the test run."));
         // A failure is said with the stop picture; a warning tells of something done otherwise.
         read.Failed = read.Failed || (t.Shown && t.Icon == ICON_STOP);
     }
@@ -79,6 +83,12 @@ QString TWalker::FailNextChange(uint32_t arg)
         if (QString exportError = ExportRun(change.Arg, exported); !exportError.isEmpty() || exported.File.isEmpty())
             return exportError;
     }
+    // A template command saves the run's settings first, a save of its own with its own answer: it is made here, so
+    // that what is judged is the template's part alone.
+    if (change.Kind == StepKind::Template && Chain()
+        && (EnabledAction(TestRunCommand::CreateTemplate) || EnabledAction(TestRunCommand::AssignTemplate)))
+        if (IKivoFormSettings* settings = GetKivoFormSettings())
+            settings->SaveTestRunSettings(QString());
     const TFileSnapshot before = RecordsWithoutBookkeeping(m_root);
     const size_t toldBefore = m_boxes->Told.size();
     bool fired = false;
@@ -124,7 +134,7 @@ QString TWalker::FailNextChange(uint32_t arg)
             "fault: after %1 the next start left the journal in place; told at the change:\n%2told at "
             "the start:\n%3")
             .arg(what, said.Texts, started);
-    if (said.Pending && said.Texts.contains(QLatin1String("is undone when")))
+    if (said.Pending && said.Texts.contains(QLatin1String("is undone when")) && !said.FirstStands)
         if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root, fromThenOn));
             !changed.isEmpty())
             return QStringLiteral("fault: %1 was to be undone by the next start, but files differ: %2")
@@ -144,7 +154,7 @@ QString TWalker::AnswerMatchesFiles(
     // A change the program says it did not make (refused, not done, undone) changed no file; an export that failed
     // writes outside the installation.
     const bool finished = said.Texts.contains(QLatin1String(" was finished."));
-    const bool notDone = said.Undone || (said.Failed && !said.Pending && !finished);
+    const bool notDone = !said.FirstStands && (said.Undone || (said.Failed && !said.Pending && !finished));
     if (notDone && !exported)
         if (const QString changed = FileChanges(before, RecordsWithoutBookkeeping(m_root, keepsFailing));
             !changed.isEmpty())

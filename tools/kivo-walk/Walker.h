@@ -132,6 +132,10 @@ struct TFailureTold {
     bool Failed = false; // a box or recorded error said something went wrong
     bool Pending = false; // ... and that the next start finishes or undoes it
     bool Undone = false; // ... and that it was undone
+    // A step of two changes (a reset: the deletion, then the settings made anew; a template created, then tied to
+    // the run's protocol) said its first change stands: what failed, and was undone or is left to the next start,
+    // is the second one.
+    bool FirstStands = false;
     QString Texts;
 };
 // The change a fault step makes fail, chosen by its number.

@@ -3,6 +3,7 @@
 #include "app/mainwindow/ChainParameters.h"
 #include "app/mainwindow/WorkingPages.h"
 #include "app/mainwindow/pages/ViewRefresh.h"
+#include "app/mainwindow/testruns/TestRunLifecycle.h"
 #include "app/mainwindow/testruns/TestRunReload.h"
 #include "core/boxes/ProgressBoxes.h"
 #include "core/boxes/UserMessages.h"
@@ -64,6 +65,20 @@ private:
 
 } // namespace
 
+void TSettingsReset::TellResetOutcome(int32_t testRunNo, bool deleted, const QString& caption) const
+{
+    if (!deleted) {
+        Stop(QStringLiteral("The settings of test run %1 were not reset.").arg(testRunNo), caption);
+        return;
+    }
+    // The reset stands; settings made again on the next open replace the ones that could not be stored.
+    if (m_reload.InitialSettings() == TInitialSettings::NotStored)
+        Warn(QStringLiteral("The reset of the settings of test run %1 was finished. The initialized settings could "
+                            "not be stored; they are initialized again when the test run is opened.")
+                 .arg(testRunNo),
+            caption);
+}
+
 TSettingsReset::TSettingsReset(IWorkingPages& pages, TTestRunReload& reload)
     : m_pages(pages)
     , m_reload(reload)
@@ -107,14 +122,18 @@ bool TSettingsReset::ResetTestRunSettings(bool resetLayout, bool clear)
     TProgressBoxPtr wait = ShowWaitMessage(texts.WaitTitle, texts.WaitText);
     TTestRunReload::THooks hooks;
     std::unique_ptr<TSettingsResetNotice> notice;
+    bool deleted = true;
     hooks.BeforeLoad = [&] {
         if (ISettingsManager* settings = GetSettingsManager())
-            settings->DeleteScopeSettings(stTestrun, TKivoFormSettings::TestRunId(QString::number(testRunNo)), true);
-        notice = std::make_unique<TSettingsResetNotice>(GetSettingsFactory()->GetTemplateManager(), clear);
+            deleted = settings->DeleteScopeSettings(
+                stTestrun, TKivoFormSettings::TestRunId(QString::number(testRunNo)), true);
+        // Settings that stay are read back as they are stored: the reset stops there.
+        if (deleted)
+            notice = std::make_unique<TSettingsResetNotice>(GetSettingsFactory()->GetTemplateManager(), clear);
     };
     hooks.AfterLoad = [&](int32_t loaded) {
         notice.reset();
-        if (loaded <= 0 || !layoutNode)
+        if (loaded <= 0 || !layoutNode || !deleted)
             return;
         TProcessChain* fresh = CurrentReadyChain();
         if (!fresh)
@@ -130,7 +149,8 @@ bool TSettingsReset::ResetTestRunSettings(bool resetLayout, bool clear)
     m_reload.Window().ReloadManagerWindowIfShown();
     if (loaded > 0)
         m_pages.ReleaseFloatingPlate();
-    return true;
+    TellResetOutcome(testRunNo, deleted, texts.Caption);
+    return deleted;
 }
 
 } // namespace kivo

@@ -389,6 +389,7 @@ void TTestRunLifecycle::WriteAudit(const QString& text, int32_t testRunNo, TProc
 
 void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRunNo)
 {
+    m_initialSettings = TInitialSettings::None;
     if (!kivo::IsChainReady(chain))
         return;
     TakeProgramValues(chain);
@@ -404,8 +405,15 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
     // into the run's settings stands all the same): the run's trail records only what stands.
     const bool kept = UserMayChange(TRunChange::SettingsSave);
     const bool stands = kept || applied == MethodTemplateApplied || applied == ProtocolTemplateApplied;
+    IKivoFormSettings* settings = GetKivoFormSettings();
+    // Settings made here and kept are stored at the end, their entry with them: the trail never tells of a document
+    // that is not there, nor holds one without its entry.
+    const bool saved = settings && kept && applied != StoredSettings && applied != ProtocolTemplateApplied;
+    QString entry = QStringLiteral("no");
     const auto record = [&](const QString& text) {
-        if (stands)
+        if (saved)
+            entry = text;
+        else if (stands)
             WriteAudit(text, testRunNo, chain);
     };
     switch (applied) {
@@ -430,7 +438,6 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
     if (applied != StoredSettings)
         AddDefaultRanges(chain);
 
-    IKivoFormSettings* settings = GetKivoFormSettings();
     if (settings)
         settings->RegisterTestRunSettings(
             testRunText(testRunNo), applied == MethodTemplateApplied || applied == ReaderEvaluation);
@@ -459,9 +466,9 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
     }
     m_pages.RefreshLegends();
     m_commands.UpdateTemplateMenu();
-    // Settings just made are kept at once, without an audit entry of their own.
-    if (settings && kept && applied != StoredSettings && applied != ProtocolTemplateApplied)
-        settings->SaveTestRunSettings(QStringLiteral("no"));
+    if (saved)
+        m_initialSettings
+            = settings->SaveTestRunSettings(entry) ? TInitialSettings::Stored : TInitialSettings::NotStored;
 }
 
 void TTestRunLifecycle::AddDefaultRanges(TProcessChain* chain)

@@ -23,6 +23,9 @@ class TKineticFitProcess;
 class TProcessChain;
 class TWorkflowGUIController;
 
+// Settings made for a run that had none, as its opening left them.
+enum class TInitialSettings { None, Stored, NotStored };
+
 class TTestRunLifecycle : public ITestRunLoadSteps, public IStarterMainWindow {
 public:
     // Registers CloseTestrun with the test-run manager, which closes open runs by it before it deletes or merges.
@@ -35,6 +38,8 @@ public:
     TTestRunLoadResult LoadTestRun(const std::vector<int32_t>& testRunNos, bool silent);
     // The settings of a run opened into a ready chain.
     void InitTestRunSettings(TProcessChain* chain, int32_t testRunNo);
+    // Whether the last run opened got settings made for it, and whether they were stored.
+    TInitialSettings InitialSettings() const { return m_initialSettings; }
     void ResetViews();
     // Closes the run without saving its settings changes, through the window's closer; nothing when it is not
     // open or no closer is set.
@@ -121,6 +126,7 @@ private:
     // Set when the views wait to be cleared for the first run of a batch that loads: an open refused or failed
     // leaves the shown run's views and program values as they were.
     bool m_resetViewsPending = false;
+    TInitialSettings m_initialSettings = TInitialSettings::None;
     QString m_toldLimitedRights; // the user last told of limited rights
     std::function<void()> m_stopAutoLock;
     std::function<void(int32_t)> m_closeRun;

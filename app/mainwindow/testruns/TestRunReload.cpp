@@ -37,6 +37,11 @@ void TTestRunReload::TakeDownViews()
         chart->ResetCrosshair();
 }
 
+TInitialSettings TTestRunReload::InitialSettings() const
+{
+    return m_lifecycle.InitialSettings();
+}
+
 int32_t TTestRunReload::Reload(TProcessChain* chain, const THooks& hooks)
 {
     IEngineProcessManager* manager = GetEngineProcessManager();

@@ -14,6 +14,7 @@ class IWorkingPages;
 class TProcessChain;
 class TTestRunActivation;
 class TTestRunLifecycle;
+enum class TInitialSettings;
 class TWorkflowGUIController;
 struct TMainCharts;
 
@@ -56,6 +57,7 @@ public:
     int32_t Reload(TProcessChain* chain, const THooks& hooks);
 
     IRunReloadWindow& Window() { return m_window; }
+    TInitialSettings InitialSettings() const;
 
 private:
     IWorkingPages& m_pages;

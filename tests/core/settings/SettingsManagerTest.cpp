@@ -327,6 +327,9 @@ TEST_F(SettingsManagerTest, SavingATestRunWritesOneAuditEntryWhenChanged)
         {5, false, "", "12: Settings have been changed."},
         {6, false, "no", nullptr},
         {6, true, "", "12: Settings have been changed."},
+        // A text of the caller's own is the entry, changed or not.
+        {QVariant(), false, "No settings available: Initialized settings.",
+            "12: No settings available: Initialized settings."},
     };
     int saves = 0;
     for (const auto& row : rows) {
@@ -628,6 +631,33 @@ TEST_F(SettingsManagerTest, ImportingIntoTheLoadedRunReplacesItsDocument)
     manager->SaveScopeValues(stTestrun, TIDString(), false, QStringLiteral("no"));
     EXPECT_NE(storedRun(12).indexOf(R"(<Layout Wells="C3"/>)"), -1);
     EXPECT_NE(storedRun(12).indexOf(R"(<Object ID="Chain_12")"), -1);
+}
+
+// A group stored earlier whose owner was not made this time (a page not shown) keeps its values through a save; one
+// stored under an earlier id is replaced by its owner's group under the new id, not kept beside it.
+TEST_F(SettingsManagerTest, ASaveKeepsTheStoredGroupsOfOwnersNotMade)
+{
+    storeText(QStringLiteral("TestrunSettings"), QStringLiteral("TestrunProp12"),
+        R"(<SettingsClass ClassType="stTestrun" HashValue="0"><Setting ID1="12" ID2="" HashValue="0">
+  <Object ID="Axis_12" ObjectClass="TAxis"><Attribute><Name>Autoscale</Name><Value>True</Value><Type>11</Type></Attribute></Object>
+  <Object ID="OldChain_12" ObjectClass="TProcessChain"><Attribute><Name>Cycles</Name><Value>4</Value><Type>3</Type></Attribute></Object>
+</Setting></SettingsClass>)");
+    SettingsOwner owner;
+    ASSERT_EQ(
+        manager->RegisterSettingsObj(&owner, QStringLiteral("Chain_12"), QStringLiteral("TProcessChain"), owner.Apply(),
+            owner.Collect(), describe(stTestrun, kRun12, {"Cycles", "Title"}), QStringLiteral("OldChain_12")),
+        rrRegistered);
+    EXPECT_EQ(owner.state[QStringLiteral("Cycles")].toInt(), 4);
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        if (changed)
+            owner.state[QStringLiteral("Cycles")] = 5;
+        manager->SaveScopeValues(stTestrun, TIDString(), false, QString());
+        EXPECT_EQ(storedValues(stTestrun, kRun12, QStringLiteral("Axis_12")), QStringLiteral("Autoscale=11:True"));
+        EXPECT_EQ(storedValues(stTestrun, kRun12, QStringLiteral("Chain_12")),
+            changed ? QStringLiteral("Cycles=3:5") : QStringLiteral("Cycles=3:4"));
+        EXPECT_EQ(storedRun(12).indexOf("OldChain_12"), -1);
+    }
 }
 
 TEST_F(SettingsManagerTest, DeletingAndUnregistering)

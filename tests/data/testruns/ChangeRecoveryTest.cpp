@@ -219,6 +219,27 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
         return !signedRun && settings.IsScopeModified(stTestrun)
             && !said.join(QLatin1Char('|')).contains(QLatin1String("when the program starts again"));
     }
+    if (name == QLatin1String("settings reset")) {
+        // A reset's first change: run 3's stored settings go, with the entry that tells of it.
+        InstallSettingsTestRunServices();
+        TSettingsManager settings;
+        return settings.DeleteScopeSettings(stTestrun, {QStringLiteral("3"), kOpeningRunPath}, true)
+            && inst.Errors().Count() == 0;
+    }
+    if (name == QLatin1String("initialised settings")) {
+        // A reset's second change, as an opening of a run without settings makes it: run 5's first document with the
+        // entry that tells of it.
+        InstallSettingsTestRunServices();
+        TSettingsManager settings;
+        const TIDString id {QStringLiteral("5"), kOpeningRunPath};
+        settings.SetScopeId(stTestrun, id);
+        SettingsOwner owner;
+        settings.RegisterSettingsObj(&owner, QStringLiteral("Chain_5"), QStringLiteral("TProcessChain"), owner.Apply(),
+            owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
+        return settings.SaveScopeValues(
+                   stTestrun, TIDString(), false, QStringLiteral("No settings available: Initialized settings."))
+            && inst.Errors().Count() == 0;
+    }
     if (name == QLatin1String("start")) {
         // A second program instance starting: the business layer's reset recovers what it finds cut short.
         inst.RealBusiness.Reset();
@@ -721,8 +742,8 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
 }
 
 // Every operation, for the loops over each of its file calls; a test's name has no blank.
-const auto kEveryOperation = ::testing::Values(
-    "comment", "settings", "refused signature", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair");
+const auto kEveryOperation = ::testing::Values("comment", "settings", "refused signature", "settings reset",
+    "initialised settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair");
 
 std::string operationName(const ::testing::TestParamInfo<const char*>& info)
 {

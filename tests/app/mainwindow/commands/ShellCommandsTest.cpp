@@ -98,9 +98,10 @@ public:
         Calls << "save and close settings";
         return true;
     }
-    void SaveTestRunSettings(const QString& historyText) override
+    bool SaveTestRunSettings(const QString& historyText) override
     {
         Calls << "save run settings '" + historyText + "'";
+        return true;
     }
     bool SaveTestRunSettingsInChange(int32_t testRunNo, std::function<void()>*) override
     {

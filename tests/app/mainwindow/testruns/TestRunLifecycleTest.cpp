@@ -37,13 +37,24 @@ const QString kRunPath = QStringLiteral("C:\\Users\\Operator1\\Data\\");
 class RecordingRunSettings : public THeadlessKivoFormSettings {
 public:
     QStringList Calls;
-    void SetTestRunScope(const QString& testRunNo) override { Calls << "scope " + testRunNo; }
+    void SetTestRunScope(const QString& testRunNo) override
+    {
+        Calls << "scope " + testRunNo;
+        m_scope = testRunNo.toInt();
+    }
     bool CloseTestRunScope(uint8_t mode, const QString&) override
     {
         Calls << QStringLiteral("close %1").arg(mode);
         return true;
     }
-    void SaveTestRunSettings(const QString& historyText) override { Calls << "save " + historyText; }
+    // As the settings store does: a text of the caller's own is the entry stored with the document.
+    bool SaveTestRunSettings(const QString& historyText) override
+    {
+        Calls << "save " + historyText;
+        if (!historyText.isEmpty() && historyText != QLatin1String("no"))
+            GetBusinessLayer()->WriteAuditTrail(historyText, m_scope, nullptr);
+        return true;
+    }
     void CollectTestRunSettings() override { Calls << QStringLiteral("collect"); }
     void RegisterTestRunSettings(const QString& testRunNo, bool keepRowMode) override
     {
@@ -51,6 +62,7 @@ public:
     }
 
 private:
+    int32_t m_scope = 0;
     TScopedInstall<IFormSettings> m_install {FormSettingsInstance(), this};
 };
 
@@ -174,7 +186,7 @@ TEST(TestRunLifecycle, RunTwoOpensReadyWithItsStateRangeTreeEntryAndAudit)
         // Settings made for a user whose settings are not kept are neither saved nor recorded in the run's trail.
         QStringList settingsCalls {"collect", "scope 2", "register 2"};
         if (c.loggedIn)
-            settingsCalls << "save no";
+            settingsCalls << "save No settings available: Initialized settings.";
         EXPECT_EQ(window.settings.Calls, settingsCalls);
         EXPECT_EQ(
             window.Trail(2).count(QStringLiteral("No settings available: Initialized settings.")), c.loggedIn ? 1 : 0);
@@ -204,11 +216,13 @@ TEST(TestRunLifecycle, SettingsOnOpenFollowTheTemplateAnswer)
         int ranges;
     } cases[] = {
         {9, nullptr, {"collect", "scope 2", "register 2"}, 0},
-        {7, "No settings available: Assigned method template.", {"collect", "scope 2", "register 2 keep", "save no"},
-            1},
+        {7, "No settings available: Assigned method template.",
+            {"collect", "scope 2", "register 2 keep", "save No settings available: Assigned method template."}, 1},
         {6, "No settings available: Assigned protocol template.", {"collect", "scope 2", "register 2"}, 1},
         {10, "Opening of old test run: Created settings from excel settings.",
-            {"collect", "scope 2", "register 2 keep", "save no"}, 1},
+            {"collect", "scope 2", "register 2 keep",
+                "save Opening of old test run: Created settings from excel settings."},
+            1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -352,4 +353,66 @@ TEST(RunStateEndToEnd, TheWorkbookSheetIsNamedFromTheCurrentRunsOwnIntervals)
     EXPECT_EQ(sheetName(), allIntervals);
     ASSERT_TRUE(w.MakeCurrent(1));
     EXPECT_EQ(sheetName(), QStringLiteral("End point")) << "made current";
+}
+
+namespace run_state_test {
+
+// Every stored group of the run with its "Name=Value" pairs.
+std::map<QString, QStringList> StoredGroups(int32_t run)
+{
+    std::map<QString, QStringList> groups;
+    pugi::xml_document document;
+    if (!LoadStoredRunSettings(run, document))
+        return groups;
+    for (const pugi::xpath_node& found : document.select_nodes("//Object")) {
+        const QString id = QString::fromUtf8(found.node().attribute("ID").value());
+        groups[id] = StoredGroup(run, id);
+    }
+    return groups;
+}
+
+// The groups stored before that are dropped or stored with other values after, one line each; empty when none. A
+// group stored for the first time (a page shown for the first time) is no difference.
+QString GroupDifferences(const std::map<QString, QStringList>& before, const std::map<QString, QStringList>& after)
+{
+    QStringList lines;
+    for (const auto& [id, values] : before)
+        if (const auto found = after.find(id); found == after.end())
+            lines << id + QStringLiteral(": dropped");
+        else if (found->second != values)
+            lines << id + QStringLiteral(": ") + values.join(QLatin1Char(' ')) + QStringLiteral(" -> ")
+                    + found->second.join(QLatin1Char(' '));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace run_state_test
+
+// Run 4's spectrum chart settings, stored while its page was shown, stay stored when the run is opened again and saved
+// without that page: unchanged by a save of nothing, and kept by a save of a colour change. The page not built left
+// its groups out of the document, and the save dropped them without a word in the audit trail (the walk: open:86510
+// open:53760 clickrun:69101 save:0 closeall:9750 open:87062 reopen:7515).
+TEST(RunStateEndToEnd, ASaveKeepsTheStoredGroupsOfPagesNotShown)
+{
+    const QString axis = QStringLiteral("SpectrumCurveBottomX_4");
+    RunWindow w({4});
+    ASSERT_TRUE(w.Ready());
+    w.ShowPage(TPageIndex::Spectrum);
+    w.ShowPage(TPageIndex::Plate);
+    ASSERT_TRUE(w.Trigger(TestRunCommand::SaveTestRunSettings));
+    const std::map<QString, QStringList> stored = StoredGroups(4);
+    ASSERT_TRUE(stored.contains(axis));
+    EXPECT_TRUE(stored.at(axis).contains(QStringLiteral("Autoscale=True")));
+    w.program.Boxes.EnqueueButton(2);
+    ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
+
+    ASSERT_TRUE(w.Load(4));
+    ASSERT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Plate));
+    ASSERT_TRUE(w.Trigger(TestRunCommand::SaveTestRunSettings));
+    EXPECT_EQ(GroupDifferences(stored, StoredGroups(4)).toStdString(), "") << "saved unchanged";
+
+    w.ChangeColourMode(pcmTwoColors);
+    ASSERT_TRUE(w.Trigger(TestRunCommand::SaveTestRunSettings));
+    const std::map<QString, QStringList> changed = StoredGroups(4);
+    ASSERT_TRUE(changed.contains(axis));
+    EXPECT_EQ(changed.at(axis), stored.at(axis)) << "saved with a colour change";
 }

@@ -533,6 +533,29 @@ TEST(StandardsCalcProcess, WithoutTheLibraryTheProcessHasNoCurvesAndTheLoaderRep
     EXPECT_TRUE(TStandardsCalcProcess::GetAvailableFitTypes().empty());
 }
 
+// Without the library no group has an error of its own: the create names the library's load failure instead, so the
+// wizard's "Error creating standard curve:" says why.
+TEST(StandardsCalcProcess, ACreateWithoutTheLibraryGivesTheLoadFailure)
+{
+    ScopedRecordingErrors reported;
+    TCurveFitLoaderOptions missing;
+    missing.libraryPath = "/nonexistent/libCurveFitPackage.so";
+    missing.failedWaitInterval = std::chrono::milliseconds(1);
+    ScopedProcessManager manager(missing);
+    TProcessChain& chain = manager.OpenRun(plateOf(standards("A", 'A', {1, 2, 4, 8}, standardsLine)).Build());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        int32_t id = 0;
+        QStringList errors;
+        EXPECT_EQ(manager.CreateStandardsCalcProcess(
+                      RootOf(chain)->GetID(), fitOf("Linear regression fit"), id, errors, chain.GetChainID()),
+            CreateFailed);
+        EXPECT_EQ(errors,
+            QStringList {"The curve fit package is not loaded: library not found: /nonexistent/libCurveFitPackage.so"});
+        EXPECT_EQ(chain.GetProcessCount(), 1);
+    }
+}
+
 TEST(StandardsCalcProcess, ACreateWhereNoGroupFitsListsTheGroupsErrors)
 {
     std::vector<Well> plate = {{"A", "S1", {"A01"}, 5, 1}, {"B", "X1", {"B01"}, 5}};
