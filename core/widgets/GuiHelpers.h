@@ -119,6 +119,17 @@ template <class T> void ReleaseForm(QPointer<T>& form)
     form = nullptr;
 }
 
+// Runs a modal form made on the heap under another window and deletes it afterwards. A tool window that owns it and
+// goes away meanwhile (its deferred delete runs inside the form's loop) takes the form along: a form on the stack
+// would then be freed twice.
+template <class T> int ExecAndDelete(T* form)
+{
+    const QPointer<T> guard(form);
+    const int result = form->exec();
+    delete guard.data();
+    return result;
+}
+
 // Orders of controls for rendering in reading order.
 bool ControlTopLeftLess(const QWidget* a, const QWidget* b); // top, then left
 bool ControlSumLess(const QWidget* a, const QWidget* b); // top + left, then top, then left

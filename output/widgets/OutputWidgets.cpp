@@ -1,5 +1,6 @@
 #include "output/widgets/OutputWidgets.h"
 
+#include "core/widgets/GuiHelpers.h"
 #include "output/excel/ExcelOutputFactory.h"
 #include "output/widgets/KivoPrintDialog.h"
 #include "output/widgets/PrintPartSink.h"
@@ -17,9 +18,9 @@ class TPrintOptionsDialog : public IOptionsDialog {
 public:
     void ShowModalDialog(std::function<void()> onClose) override
     {
-        TPrintSettingsDialog form(QApplication::activeWindow());
-        form.Controller().OnCloseDlg = std::move(onClose);
-        form.exec();
+        auto* form = new TPrintSettingsDialog(QApplication::activeWindow());
+        form->Controller().OnCloseDlg = std::move(onClose);
+        ExecAndDelete(form);
     }
 };
 

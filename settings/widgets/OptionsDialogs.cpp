@@ -472,8 +472,7 @@ public:
     void ShowModalDialog() override
     {
         m_controller.Events = m_events;
-        Form form(m_controller, QApplication::activeWindow());
-        form.exec();
+        ExecAndDelete(new Form(m_controller, QApplication::activeWindow()));
         m_controller.Events = {};
         m_controller.Owner = nullptr;
     }
@@ -489,8 +488,7 @@ public:
     {
         TExcelSettingsController& controller = ExcelSettingsController();
         controller.OnCloseDlg = std::move(onClose);
-        TExcelSettingsDialog form(controller, QApplication::activeWindow());
-        form.exec();
+        ExecAndDelete(new TExcelSettingsDialog(controller, QApplication::activeWindow()));
         controller.OnCloseDlg = {};
     }
 };
@@ -510,8 +508,7 @@ std::unique_ptr<IOptionsForm> CreateSpectrumOptionsForm()
         {
             TSpectrumSettingsController& controller = SpectrumSettingsController();
             controller.Events = Events;
-            TSpectrumSettingsDialog form(controller, QApplication::activeWindow());
-            form.exec();
+            ExecAndDelete(new TSpectrumSettingsDialog(controller, QApplication::activeWindow()));
             controller.Events = {};
         }
         TOptionsDialogEvents Events;

@@ -241,11 +241,12 @@ void TWalker::NoteChanges(const Step& step, const std::vector<int32_t>& openBefo
     const std::vector<int32_t> open = OpenRuns();
     const auto wasOpen
         = [&](int32_t run) { return std::find(openBefore.begin(), openBefore.end(), run) != openBefore.end(); };
+    // Close All closed every run: those open after these steps were opened again and read, printing among it.
+    const bool reopened = step.Kind == StepKind::CloseReopen || step.Kind == StepKind::Reopen;
     std::set<int32_t> changed;
     for (const int32_t run : open) {
-        // A run opened by the step comes as it was stored, unless the step went on to read its pages.
-        if (wasOpen(run) ? m_changed.contains(run)
-                         : step.Kind == StepKind::CloseReopen || step.Kind == StepKind::Reopen)
+        // A run opened by any other step comes as it was stored.
+        if (reopened || (wasOpen(run) && m_changed.contains(run)))
             changed.insert(run);
     }
     if (ChangesShownRun(step)) {

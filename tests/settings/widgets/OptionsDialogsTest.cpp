@@ -11,10 +11,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -194,4 +200,47 @@ TEST_F(OptionsFormsTest, ExcelForm)
     EXPECT_FALSE(form.CBHeaderPos->isEnabled());
     form.BClose->click();
     EXPECT_EQ(GetProgramOptions().ExcelExportHeaderPos, 0);
+}
+
+// A tool window in front when an options form opens owns the form; closed while the form runs (its deferred delete
+// runs inside the form's loop) it takes the form along, and the form's end frees nothing twice (the forms lived on
+// the stack and were freed by their owner as well).
+TEST_F(OptionsFormsTest, AnOwnerThatGoesWhileTheFormRunsTakesItAlong)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> forms = {
+        {"KIVO Settings", [] { CreateProgramOptionsForm()->ShowModalDialog(); }},
+        {"spectrum settings", [] { CreateSpectrumOptionsForm()->ShowModalDialog(); }},
+        {"Excel settings", [] { CreateExcelOptionsForm()->ShowModalDialog({}); }},
+    };
+    for (const auto& [name, show] : forms) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> owner = new QWidget;
+        owner->show();
+        owner->activateWindow();
+        QApplication::setActiveWindow(owner);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == owner; }, 5000));
+        bool ownedByTheWindow = false;
+        // Once the form is up and waits for the user, its owner goes.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            if (!form || !form->isVisible() || !owner)
+                return;
+            watch.stop();
+            ownedByTheWindow = form->parentWidget() == owner;
+            owner->deleteLater();
+        });
+        watch.start(20);
+        // Should the form not go with its owner, it is closed after a while so the test ends.
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* form = QApplication::activeModalWidget())
+                form->close();
+        });
+        closer.start(10000);
+        show();
+        EXPECT_TRUE(ownedByTheWindow);
+        EXPECT_TRUE(owner.isNull());
+    }
 }

@@ -4,10 +4,14 @@
 #include "app/mainwindow/LegendLabels.h"
 #include "core/GlobalGui.h"
 #include "engine/EvaluationProcess.h"
+#include "output/PageSetup.h"
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/StoredRunSettings.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "tools/harness/FakePrinterDevice.h"
 #include "tools/harness/MainWindowOnRun.h"
+#include "tools/harness/PrintGeneratorFakes.h"
+#include "tools/harness/PrintTestSupport.h"
 #include "tools/harness/XlsxReadBack.h"
 #include "views/ViewContracts.h"
 #include "views/table/TableViewController.h"
@@ -219,6 +223,42 @@ TEST(RunStateEndToEnd, ARunSavedAndLeftForAnotherIsNotAskedForAgain)
     w.program.Boxes.EnqueueButton(2); // Save None, or No
     ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
     EXPECT_EQ(w.Boxes(SaveQuestion), 0);
+}
+
+// Runs 10 and 2 closed by Close All > Save None and opened again, run 10 made current and closed: it asks nothing,
+// unless the print list the user chose for it is kept as its print settings.
+TEST(RunStateEndToEnd, ARunOpenedAgainAfterSaveNoneAsksOnlyForAPrintListChosen)
+{
+    ScopedPageSetup pageSetup;
+    const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
+    FakePrinterDevice device(600);
+    for (const bool print : {false, true}) {
+        SCOPED_TRACE(print ? "a print list chosen" : "nothing done");
+        RunWindow w({10, 2});
+        ASSERT_TRUE(w.Ready());
+        w.program.Boxes.EnqueueButton(2); // Save None, or No
+        ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
+        ASSERT_EQ(w.Chain(), nullptr);
+        ASSERT_TRUE(w.Load(10));
+        ASSERT_TRUE(w.Load(2));
+        ASSERT_TRUE(w.MakeCurrent(10));
+        w.Boxes(SaveQuestion);
+        if (print) {
+            int shown = 0;
+            ScopedScriptedPrintDialogs dialogs([&](ScriptedPrintDialog& dialog) {
+                dialog.Script = [&](ScriptedPrintDialog& d) {
+                    ++shown;
+                    d.Items.clear();
+                    d.AddPrintObject((*d.Args.Kinds)[pkTableView].get(), QString(), -1, -1, -1, -1, -1, nullptr);
+                };
+            });
+            ASSERT_TRUE(w.Trigger(TestRunCommand::Print));
+            PrintGeneratorFlags() = savedFlags;
+            ASSERT_EQ(shown, 1);
+        }
+        ASSERT_TRUE(w.CloseRun());
+        EXPECT_EQ(w.Boxes(SaveQuestion), print ? 1 : 0);
+    }
 }
 
 // Close All with several runs open puts the question for all of them only when more than one has something to save;
