@@ -125,6 +125,15 @@ public:
 
 QStringList leftovers(const QString& folder);
 
+// Run `run` made the settings' current run, with the owner's "Cycles" kept in the run's document.
+void showRunSettings(TSettingsManager& settings, SettingsOwner& owner, int32_t run)
+{
+    const TIDString id {QString::number(run), kOpeningRunPath};
+    settings.SetScopeId(stTestrun, id);
+    settings.RegisterSettingsObj(&owner, QStringLiteral("Chain_%1").arg(run), QStringLiteral("TProcessChain"),
+        owner.Apply(), owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
+}
+
 // Save All of two changed runs through the program's settings manager: each run's settings document (below the
 // run folder) with the audit entry that tells of it.
 const int32_t kSavedRuns[] = {3, 5};
@@ -136,17 +145,14 @@ bool saveAll(RecoveryInstallation& inst, std::map<int32_t, bool>* answers = null
     TSettingsManager settings;
     bool saved = true;
     for (int32_t run : kSavedRuns) {
-        const TIDString id {QString::number(run), kOpeningRunPath};
-        settings.SetScopeId(stTestrun, id);
         SettingsOwner owner;
-        settings.RegisterSettingsObj(&owner, QStringLiteral("Chain_%1").arg(run), QStringLiteral("TProcessChain"),
-            owner.Apply(), owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
+        showRunSettings(settings, owner, run);
         owner.state[QStringLiteral("Cycles")] = 40 + run;
         settings.SaveScopeValues(stTestrun, TIDString(), false, QString());
         if (answers)
             (*answers)[run] = !settings.IsScopeModified(stTestrun);
         saved = saved && !settings.IsScopeModified(stTestrun);
-        settings.UnloadScope(stTestrun, id);
+        settings.UnloadScope(stTestrun, settings.GetScopeId(stTestrun));
     }
     return saved && inst.Errors().Count() == 0;
 }
@@ -203,11 +209,8 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
         // nothing is left for the next start unless the program said so (true then).
         InstallSettingsTestRunServices();
         TSettingsManager settings;
-        const TIDString id {QStringLiteral("3"), kOpeningRunPath};
-        settings.SetScopeId(stTestrun, id);
         SettingsOwner owner;
-        settings.RegisterSettingsObj(&owner, QStringLiteral("Chain_3"), QStringLiteral("TProcessChain"), owner.Apply(),
-            owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
+        showRunSettings(settings, owner, 3);
         owner.state[QStringLiteral("Cycles")] = 43;
         inst.SettingsFiles.Shown = &settings;
         inst.Credentials.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("Guest-1"));
@@ -231,11 +234,8 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
         // entry that tells of it.
         InstallSettingsTestRunServices();
         TSettingsManager settings;
-        const TIDString id {QStringLiteral("5"), kOpeningRunPath};
-        settings.SetScopeId(stTestrun, id);
         SettingsOwner owner;
-        settings.RegisterSettingsObj(&owner, QStringLiteral("Chain_5"), QStringLiteral("TProcessChain"), owner.Apply(),
-            owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, id, true}}, QString());
+        showRunSettings(settings, owner, 5);
         return settings.SaveScopeValues(
                    stTestrun, TIDString(), false, QStringLiteral("No settings available: Initialized settings."))
             && inst.Errors().Count() == 0;
