@@ -284,6 +284,15 @@ void TCurvesSettingsDialog::ReadControls()
 
 void TCurvesSettingsDialog::DataChanged()
 {
+    // The chart may have made its curves anew while the window was open (settings reset, a run opened again): the
+    // curves read before are gone, so the window reads the chart's curves again instead of changing them.
+    TAChartSeries shown;
+    if (m_controller)
+        m_controller->GetActiveSeries(shown);
+    if (shown != m_series) {
+        ReloadCurves();
+        return;
+    }
     ReadControls();
     for (size_t index : m_state.AppliedCurves())
         if (index < m_series.size())

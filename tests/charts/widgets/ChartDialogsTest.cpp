@@ -476,6 +476,26 @@ TEST_F(AxisDialog, CurvesDialogAppliesToTheChosenCurveAndRenamesLegendEntries)
     EXPECT_EQ(dialog->CSingleCurve->itemText(3), QStringLiteral("<Blank>"));
 }
 
+// The chart makes its curves anew while the curves window is open (a settings reset, a run opened again): Apply reads
+// the chart's curves again and changes none; it used to change the curves read before, which were freed.
+TEST_F(AxisDialog, CurvesMadeAnewWhileTheWindowIsOpenAreReadAgainNotChanged)
+{
+    controller->AddCurve({0, 10}, {0.2, 0.4}, od, QStringLiteral(" W2 "));
+    controller->ShowCurvesSettingsDialog(false);
+    TCurvesSettingsDialog* dialog = InstalledChartDialogs()->CurvesDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->CSingleCurve->count(), 2);
+
+    controller->ClearSeries(false);
+    od = controller->AddAxis(QStringLiteral("OD"), 3);
+    const int made = controller->AddCurve({0, 10, 20}, {0.3, 0.6, 0.7}, od, QStringLiteral(" W3 "));
+    const int style = controller->GetSeries(made)->LinePen().Style;
+    dialog->CLineStyle->setCurrentIndex(style == 2 ? 3 : 2);
+    dialog->BApply->click();
+    EXPECT_EQ(dialog->CSingleCurve->count(), 1);
+    EXPECT_EQ(controller->GetSeries(made)->LinePen().Style, style);
+}
+
 TEST_F(AxisDialog, AllCurvesModeLeavesFittedCurvesWithoutMarkers)
 {
     const int fit = controller->AddCurve({0, 20}, {0.1, 0.9}, od, QStringLiteral(" fit "));
