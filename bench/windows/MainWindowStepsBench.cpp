@@ -743,7 +743,14 @@ void BM_MainWindowRun9StepsStarted(benchmark::State& state)
         program.start(onX ? xvfbRun : QCoreApplication::applicationFilePath(), arguments);
         if (!program.waitForFinished(30 * 60 * 1000) || program.exitStatus() != QProcess::NormalExit
             || program.exitCode() != 0) {
-            state.SkipWithError("the steps' own program did not run through");
+            // How it ended, for a failure seen once on a busy machine.
+            const std::string how = program.state() != QProcess::NotRunning ? "still running after 30 min"
+                : program.exitStatus() != QProcess::NormalExit ? "crashed: " + program.errorString().toStdString()
+                                                               : "exit code " + std::to_string(program.exitCode());
+            // Kept past the benchmark: the report reads the text later.
+            static std::string error;
+            error = "the steps' own program did not run through (" + how + ")";
+            state.SkipWithError(error.c_str());
             break;
         }
         QFile file(report);
